@@ -1,0 +1,40 @@
+// The document: its path and change flag, the caption that names it, the file
+// commands with their questions and dialogs, and the transfer between the
+// editor and a file on disk.
+#pragma once
+
+#include <windows.h>
+
+// The editor's control identifier: the multi-line edit child of the main window.
+#define EDITOR_ID 1000
+
+// Full path of the current document; empty while it is untitled.
+extern char DocumentPath[MAX_PATH];
+// 1 while the editor holds changes that are not saved, else 0.
+extern int DocumentModified;
+
+// Caption and change tracking
+void RefreshTitle(HWND window);
+void TrackEditorNotification(int notificationCode);
+
+// File commands. FileSave and FileSaveAs answer 1 when the text was saved,
+// 0 when the user abandoned the command or the save failed.
+void FileNew(HWND window);
+void FileOpen(HWND window);
+int FileSave(HWND window);
+int FileSaveAs(HWND window);
+
+// Asks whether to save unsaved changes before they would be dropped.
+// Answers 1 to go ahead (saved, or the user chose not to), 0 when abandoned.
+int QuerySaveChanges(HWND window);
+
+// Questions and dialogs
+int ConfirmReplace(HWND owner, const char* path);
+BOOL AskOpenPath(HWND owner, char* path, DWORD length);
+BOOL AskSavePath(HWND owner, char* path, DWORD length);
+
+// Transfer between the editor and the file named by DocumentPath. Each reports
+// its own failures to the user and answers 1 on success, 0 on failure.
+int LoadDocument(HWND window, int editorId);
+int StoreDocument(HWND window, int editorId);
+int FileExists(const char* path);

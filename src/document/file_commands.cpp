@@ -1,0 +1,66 @@
+// The four file commands: New, Open, Save and Save As.
+#include "document.h"
+
+namespace {
+
+// Runs the Save dialog, which always starts empty, and takes the chosen path
+// once the user has agreed to replace an existing file. Answers 1 when
+// DocumentPath now holds the chosen path, 0 when the user abandoned.
+int ChooseSavePath(HWND window)
+{
+    char path[MAX_PATH] = {};
+    if (!AskSavePath(window, path, MAX_PATH) || !ConfirmReplace(window, path))
+        return 0;
+    lstrcpyA(DocumentPath, path);
+    return 1;
+}
+
+} // namespace
+
+void FileNew(HWND window)
+{
+    if (!QuerySaveChanges(window))
+        return;
+    SetDlgItemTextA(window, EDITOR_ID, "");
+    DocumentModified = 0;
+    DocumentPath[0] = '\0';
+    RefreshTitle(window);
+}
+
+void FileOpen(HWND window)
+{
+    if (!QuerySaveChanges(window))
+        return;
+
+    // The dialog edits DocumentPath in place; a failed or cancelled dialog,
+    // or a file that did not load, must leave the path of the text we hold.
+    char previousPath[MAX_PATH];
+    lstrcpyA(previousPath, DocumentPath);
+    if (!AskOpenPath(window, DocumentPath, MAX_PATH)) {
+        lstrcpyA(DocumentPath, previousPath);
+        return;
+    }
+    if (LoadDocument(window, EDITOR_ID))
+        DocumentModified = 0;
+    else
+        lstrcpyA(DocumentPath, previousPath);
+    RefreshTitle(window);
+}
+
+int FileSave(HWND window)
+{
+    if (DocumentPath[0] == '\0' && !ChooseSavePath(window))
+        return 0;
+    int stored = StoreDocument(window, EDITOR_ID);
+    if (stored)
+        DocumentModified = 0;
+    RefreshTitle(window);
+    return stored;
+}
+
+int FileSaveAs(HWND window)
+{
+    if (!ChooseSavePath(window))
+        return 0;
+    return FileSave(window);
+}

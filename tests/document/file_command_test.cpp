@@ -1,0 +1,419 @@
+// The file commands New, Open, Save and Save As on a real editor window:
+// what they ask, which dialogs they show, and the document they leave.
+#include "document_fixture.h"
+#include "file_dialogs.h"
+
+namespace {
+
+const std::string UntitledQuestion = "The text in the file Untitled has changed\n\nDo you want to save it?";
+const std::vector<int> YesNoCancel = {IDYES, IDNO, IDCANCEL};
+const std::vector<std::string> Filters = {"Text Files", "All Files"};
+
+std::string ChangedQuestion(const std::string& path)
+{
+    return "The text in the file " + path + " has changed\n\nDo you want to save it?";
+}
+
+std::string ReplaceQuestion(const std::string& path)
+{
+    return path + "\nAlready exists, do you want to replace it?";
+}
+
+HICON WarningIcon()
+{
+    return LoadIconA(nullptr, IDI_WARNING);
+}
+
+// The document as the user sees it: text, path, change flag and caption.
+struct Snapshot {
+    std::string text, path;
+    int modified;
+    std::string caption;
+    bool operator==(const Snapshot& other) const
+    {
+        return text == other.text && path == other.path && modified == other.modified
+            && caption == other.caption;
+    }
+};
+
+class FileCommandTest : public DocumentTest {
+protected:
+    Snapshot Document() const { return {EditorText(window), DocumentPath, DocumentModified, Caption(window)}; }
+
+    void ExpectSaveQuestion(const SeenWindow& seen, const std::string& question)
+    {
+        EXPECT_FALSE(seen.fileDialog);
+        EXPECT_EQ(seen.text, question);
+        EXPECT_EQ(seen.caption, "Scrivet");
+        EXPECT_EQ(seen.buttons, YesNoCancel);
+        EXPECT_EQ(seen.icon, WarningIcon());
+        EXPECT_EQ(seen.owner, window);
+    }
+
+    void ExpectSaveDialog(const SeenWindow& seen)
+    {
+        EXPECT_TRUE(seen.fileDialog);
+        EXPECT_EQ(seen.caption, "Save as");
+        EXPECT_EQ(seen.fileName, "") << "the Save dialog always starts empty";
+        EXPECT_EQ(seen.filters, Filters);
+        EXPECT_EQ(seen.filterIndex, 0) << "Text Files preselected";
+        EXPECT_EQ(seen.owner, window);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Snapshot& document)
+{
+    return out << "text \"" << document.text << "\", path \"" << document.path << "\", modified "
+               << document.modified << ", caption \"" << document.caption << "\"";
+}
+
+// Caption and change flag
+
+TEST_F(FileCommandTest, TheCaptionNamesTheWholePathOrUntitled)
+{
+    EXPECT_EQ(Caption(window), "Untitled - Scrivet");
+
+    std::string longest = "C:\\" + std::string(MAX_PATH - 4, 'p');
+    for (const std::string& path : {std::string("C:\\notes\\today.txt"), longest}) {
+        lstrcpyA(DocumentPath, path.c_str());
+        RefreshTitle(window);
+        EXPECT_EQ(Caption(window), path + " - Scrivet");
+    }
+    DocumentPath[0] = '\0';
+    RefreshTitle(window);
+    EXPECT_EQ(Caption(window), "Untitled - Scrivet");
+}
+
+TEST_F(FileCommandTest, OnlyTheUsersEditsMarkTheDocumentChanged)
+{
+    PutEditorText(window, "text the program puts in");
+    EXPECT_EQ(DocumentModified, 0);
+    for (int code : {EN_UPDATE, EN_SETFOCUS, EN_KILLFOCUS, EN_MAXTEXT, EN_HSCROLL, EN_VSCROLL}) {
+        TrackEditorNotification(code);
+        EXPECT_EQ(DocumentModified, 0) << code;
+    }
+    TypeIntoEditor(window, "x");
+    EXPECT_EQ(DocumentModified, 1);
+    EXPECT_EQ(Caption(window), "Untitled - Scrivet") << "the flag never shows in the caption";
+}
+
+// New
+
+TEST_F(FileCommandTest, NewOnACleanDocumentAsksNothingAndLeavesItUntitled)
+{
+    std::string path = folder.Path("clean.txt");
+    lstrcpyA(DocumentPath, path.c_str());
+    PutEditorText(window, "unchanged text");
+
+    FileNew(window);
+
+    EXPECT_EQ(Document(), (Snapshot{"", "", 0, "Untitled - Scrivet"}));
+    EXPECT_TRUE(robot.Seen().empty());
+}
+
+TEST_F(FileCommandTest, NewOnAChangedDocumentAsksAndNoDropsTheChanges)
+{
+    TypeIntoEditor(window, "draft");
+    robot.Press(IDNO);
+
+    FileNew(window);
+
+    ExpectSaveQuestion(robot.Last(), UntitledQuestion);
+    EXPECT_EQ(Document(), (Snapshot{"", "", 0, "Untitled - Scrivet"}));
+}
+
+TEST_F(FileCommandTest, NewNamesTheDocumentsPathInItsQuestion)
+{
+    std::string path = folder.Path("named.txt");
+    EditedDocument(path, "edited");
+    robot.Press(IDCANCEL);
+
+    FileNew(window);
+
+    ExpectSaveQuestion(robot.Last(), ChangedQuestion(path));
+}
+
+TEST_F(FileCommandTest, NewAbandonedKeepsTheDocumentAsItWas)
+{
+    struct Case {
+        const char* name;
+        void (*script)(Robot&, const std::string& existing);
+    };
+    const Case cases[] = {
+        {"Cancel", [](Robot& r, const std::string&) { r.Press(IDCANCEL); }},
+        {"Yes, then the Save dialog cancelled",
+         [](Robot& r, const std::string&) { r.Press(IDYES); r.CancelFileDialog(); }},
+        {"Yes, then replacing a file declined",
+         [](Robot& r, const std::string& existing) {
+             r.Press(IDYES);
+             r.ChooseFile(existing);
+             r.Press(IDNO);
+         }},
+    };
+    std::string existing = folder.Path("existing.txt");
+    WriteBytes(existing, "existing bytes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditedDocument(folder.Path("mine.txt"), "unsaved");
+        Snapshot before = Document();
+        c.script(robot, existing);
+
+        FileNew(window);
+
+        EXPECT_EQ(Document(), before);
+        EXPECT_EQ(ReadBytes(existing), "existing bytes");
+        EXPECT_FALSE(Exists(folder.Path("mine.txt")));
+        robot.ExpectScriptDone();
+    }
+}
+
+TEST_F(FileCommandTest, NewWithYesSavesThroughTheSaveDialogThenClears)
+{
+    std::string named = folder.Path("named.txt"), chosen = folder.Path("chosen.txt");
+    WriteBytes(named, "old");
+    EditedDocument(named, "new text");
+    robot.Press(IDYES);
+    robot.ChooseFile(chosen);
+
+    FileNew(window);
+
+    ExpectSaveDialog(robot.Seen().at(1));
+    EXPECT_EQ(ReadBytes(chosen), "new text");
+    EXPECT_EQ(ReadBytes(named), "old") << "Yes saves as, never to the existing path";
+    EXPECT_EQ(Document(), (Snapshot{"", "", 0, "Untitled - Scrivet"}));
+}
+
+TEST_F(FileCommandTest, NewDoesNotDropTextWhoseSaveFailed)
+{
+    std::string held = folder.Path("held.txt");
+    HeldFile holder(held, "old");
+    TypeIntoEditor(window, "precious");
+    robot.Press(IDYES);
+    robot.ChooseFile(held);
+    robot.Press(IDOK);  // "Unable to open file"
+
+    FileNew(window);
+
+    EXPECT_EQ(robot.Last().text, "Unable to open file");
+    EXPECT_EQ(EditorText(window), "precious");
+    EXPECT_EQ(DocumentModified, 1);
+}
+
+TEST_F(FileCommandTest, NewAfterASaveAsksNothing)
+{
+    std::string path = folder.Path("saved.txt");
+    EditedDocument(path, "saved text");
+    EXPECT_EQ(FileSave(window), 1);
+
+    FileNew(window);
+
+    EXPECT_TRUE(robot.Seen().empty());
+    EXPECT_EQ(ReadBytes(path), "saved text");
+    EXPECT_EQ(Document(), (Snapshot{"", "", 0, "Untitled - Scrivet"}));
+}
+
+// Open
+
+TEST_F(FileCommandTest, OpenShowsTheFileAndItsPath)
+{
+    std::string current = folder.Path("current.txt"), other = folder.Path("other.txt");
+    WriteBytes(other, "other's\r\ntext");
+    lstrcpyA(DocumentPath, current.c_str());
+    robot.ChooseFile(other);
+
+    FileOpen(window);
+
+    const SeenWindow& dialog = robot.Last();
+    EXPECT_TRUE(dialog.fileDialog);
+    EXPECT_EQ(dialog.caption, "Open") << "the platform's own title";
+    EXPECT_EQ(dialog.folder + "\\" + dialog.fileName, current) << "starts with the current path";
+    EXPECT_EQ(dialog.filters, Filters);
+    EXPECT_EQ(dialog.filterIndex, 0);
+    EXPECT_EQ(dialog.owner, window);
+    EXPECT_EQ(Document(), (Snapshot{"other's\r\ntext", other, 0, other + " - Scrivet"}));
+}
+
+TEST_F(FileCommandTest, OpenCancelledChangesNothing)
+{
+    EditedDocument(folder.Path("mine.txt"), "mine");
+    Snapshot before = Document();
+    robot.Press(IDNO);
+    robot.CancelFileDialog();
+
+    FileOpen(window);
+
+    EXPECT_EQ(Document(), before);
+}
+
+TEST_F(FileCommandTest, OpenOnAChangedDocumentAsksFirst)
+{
+    std::string mine = folder.Path("mine.txt"), other = folder.Path("other.txt");
+    WriteBytes(other, "other");
+
+    EditedDocument(mine, "mine");
+    Snapshot before = Document();
+    robot.Press(IDCANCEL);
+    FileOpen(window);
+    ExpectSaveQuestion(robot.Last(), ChangedQuestion(mine));
+    EXPECT_EQ(Document(), before) << "Cancel ends the command";
+
+    robot.Press(IDNO);
+    robot.ChooseFile(other);
+    FileOpen(window);
+    EXPECT_EQ(Document(), (Snapshot{"other", other, 0, other + " - Scrivet"})) << "No goes on";
+    EXPECT_FALSE(Exists(mine));
+}
+
+TEST_F(FileCommandTest, OpenWithYesSavesTheChangesFirst)
+{
+    std::string saved = folder.Path("saved.txt"), other = folder.Path("other.txt");
+    WriteBytes(other, "other");
+    TypeIntoEditor(window, "worth keeping");
+    robot.Press(IDYES);
+    robot.ChooseFile(saved);
+    robot.ChooseFile(other);
+
+    FileOpen(window);
+
+    EXPECT_EQ(ReadBytes(saved), "worth keeping");
+    EXPECT_EQ(robot.Last().folder + "\\" + robot.Last().fileName, saved)
+        << "the Open dialog starts at the saved file";
+    EXPECT_EQ(Document(), (Snapshot{"other", other, 0, other + " - Scrivet"}));
+}
+
+TEST_F(FileCommandTest, OpenWhoseLoadFailsKeepsThePathOfTheTextItHolds)
+{
+    std::string mine = folder.Path("mine.txt");
+    EditedDocument(mine, "my text");
+    Snapshot before = Document();
+    robot.Press(IDNO);
+    robot.ChooseFile(folder.Path("missing.txt"));
+    robot.Press(IDOK);
+
+    FileOpen(window);
+
+    EXPECT_EQ(robot.Last().text, "Unable to open file");
+    EXPECT_EQ(Document(), before);
+}
+
+// Save and Save As
+
+TEST_F(FileCommandTest, SaveOnANamedDocumentWritesAtOnce)
+{
+    std::string path = folder.Path("named.txt");
+    WriteBytes(path, "old contents");
+    EditedDocument(path, "new");
+
+    EXPECT_EQ(FileSave(window), 1);
+
+    EXPECT_TRUE(robot.Seen().empty()) << "no question, no dialog, though the file exists";
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Document(), (Snapshot{"new", path, 0, path + " - Scrivet"}));
+}
+
+TEST_F(FileCommandTest, SaveOnAnUntitledDocumentAsksForANameAsTyped)
+{
+    std::string path = folder.Path("notes");
+    TypeIntoEditor(window, "untitled text");
+    robot.ChooseFile(path);
+
+    EXPECT_EQ(FileSave(window), 1);
+
+    ExpectSaveDialog(robot.Last());
+    EXPECT_EQ(ReadBytes(path), "untitled text");
+    EXPECT_FALSE(Exists(path + ".txt")) << "no extension is added";
+    EXPECT_EQ(Document(), (Snapshot{"untitled text", path, 0, path + " - Scrivet"}));
+}
+
+TEST_F(FileCommandTest, SaveAsAlwaysAsksAndConfirmsReplacingAnyExistingFile)
+{
+    std::string mine = folder.Path("mine.txt");
+    WriteBytes(mine, "on disk");
+    EditedDocument(mine, "edited");
+    Snapshot before = Document();
+
+    robot.ChooseFile(mine);
+    robot.Press(IDNO);
+    EXPECT_EQ(FileSaveAs(window), 0);
+    ExpectSaveDialog(robot.Seen().at(0));
+    const SeenWindow& question = robot.Last();
+    EXPECT_EQ(question.text, ReplaceQuestion(mine));
+    EXPECT_EQ(question.caption, "Save as");
+    EXPECT_EQ(question.buttons, (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(question.icon, WarningIcon());
+    EXPECT_EQ(question.owner, window);
+    EXPECT_EQ(Document(), before) << "No leaves path, caption and flag";
+    EXPECT_EQ(ReadBytes(mine), "on disk");
+
+    robot.ChooseFile(mine);
+    robot.Press(IDYES);
+    EXPECT_EQ(FileSaveAs(window), 1);
+    EXPECT_EQ(ReadBytes(mine), "edited");
+    EXPECT_EQ(Document(), (Snapshot{"edited", mine, 0, mine + " - Scrivet"}));
+}
+
+TEST_F(FileCommandTest, SaveAsToANewNameAsksNothingMore)
+{
+    std::string mine = folder.Path("mine.txt"), copy = folder.Path("copy.txt");
+    EditedDocument(mine, "text");
+    robot.ChooseFile(copy);
+
+    EXPECT_EQ(FileSaveAs(window), 1);
+
+    EXPECT_EQ(robot.Seen().size(), 1u);
+    EXPECT_EQ(ReadBytes(copy), "text");
+    EXPECT_FALSE(Exists(mine));
+    EXPECT_EQ(Document(), (Snapshot{"text", copy, 0, copy + " - Scrivet"}));
+}
+
+TEST_F(FileCommandTest, SaveAbandonedInTheDialogChangesNothing)
+{
+    TypeIntoEditor(window, "text");
+    Snapshot before = Document();
+    robot.CancelFileDialog();
+    EXPECT_EQ(FileSave(window), 0);
+    robot.CancelFileDialog();
+    EXPECT_EQ(FileSaveAs(window), 0);
+    EXPECT_EQ(Document(), before);
+}
+
+TEST_F(FileCommandTest, AFailedSaveIsNoSuccessAndTheChangesStayUnsaved)
+{
+    std::string held = folder.Path("held.txt");
+    {
+        HeldFile holder(held, "old");
+        EditedDocument(held, "new");
+        robot.Press(IDOK);
+        EXPECT_EQ(FileSave(window), 0);
+        EXPECT_EQ(robot.Last().text, "Unable to open file");
+        EXPECT_EQ(Document(), (Snapshot{"new", held, 1, held + " - Scrivet"}));
+
+        robot.ChooseFile(held);
+        robot.Press(IDOK);
+        EXPECT_EQ(FileSaveAs(window), 0);
+        EXPECT_EQ(DocumentModified, 1);
+    }
+    EXPECT_EQ(ReadBytes(held), "old");
+}
+
+TEST_F(FileCommandTest, BothFileDialogsAreSetUpAlike)
+{
+    char path[MAX_PATH] = "C:\\start.txt";
+    OPENFILENAMEA record;
+    FillMemory(&record, sizeof record, 0xCC);
+
+    PrepareFileDialog(record, window, path, MAX_PATH);
+
+    EXPECT_EQ(record.lStructSize, 76u);
+    EXPECT_EQ(record.hwndOwner, window);
+    EXPECT_EQ(std::string(record.lpstrFilter, 32), std::string("Text Files\0*.txt\0All Files\0*.*\0\0", 32));
+    EXPECT_EQ(record.nFilterIndex, 1u);
+    EXPECT_EQ(record.lpstrFile, path);
+    EXPECT_EQ(record.nMaxFile, static_cast<DWORD>(MAX_PATH));
+    EXPECT_EQ(record.Flags, 0u) << "no replace prompt, no extension, no must-exist";
+    EXPECT_EQ(record.lpstrDefExt, nullptr);
+    EXPECT_EQ(record.lpstrTitle, nullptr);
+    EXPECT_EQ(record.lpstrInitialDir, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// Loading and storing documents: byte-exact transfer between real files and
+// the real edit control, and every failure the user is told about.
+#include "document_fixture.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using TransferTest = DocumentTest;
+
+std::string AllBytesButNul()
+{
+    std::string bytes;
+    for (int c = 1; c < 256; ++c)
+        bytes += static_cast<char>(c);
+    return bytes;
+}
+
+struct RoundTrip {
+    const char* name;
+    std::string bytes;
+};
+
+const RoundTrip RoundTrips[] = {
+    {"empty file", ""},
+    {"every byte from 1 to 255", AllBytesButNul()},
+    {"bare LF line ends", "one\ntwo\n\nthree\n"},
+    {"CR LF line ends", "one\r\ntwo\r\n\r\nthree\r\n"},
+    {"lone CR line ends", "one\rtwo\r\rthree\r"},
+    {"mixed line ends, none at the end", "a\r\nb\nc\rd\n\r"},
+    {"a single long line", std::string(100000, 'x')},
+};
+
+TEST_F(TransferTest, LoadThenStoreGivesBackTheSameBytes)
+{
+    for (const RoundTrip& trip : RoundTrips) {
+        SCOPED_TRACE(trip.name);
+        std::string source = folder.Path("source.txt"), copy = folder.Path("copy.txt");
+        WriteBytes(source, trip.bytes);
+
+        lstrcpyA(DocumentPath, source.c_str());
+        EXPECT_EQ(LoadDocument(window, EDITOR_ID), 1);
+        EXPECT_EQ(EditorText(window), trip.bytes);
+
+        lstrcpyA(DocumentPath, copy.c_str());
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+        EXPECT_EQ(ReadBytes(copy), trip.bytes);
+    }
+    EXPECT_TRUE(robot.Seen().empty());
+    EXPECT_EQ(DocumentModified, 0) << "text we put into the editor is no change";
+}
+
+TEST_F(TransferTest, TextStopsAtTheFirstNulAndAStoreWritesOnlyThatText)
+{
+    std::string path = folder.Path("with-nul.txt");
+    WriteBytes(path, std::string("before\0after", 12));
+    lstrcpyA(DocumentPath, path.c_str());
+
+    EXPECT_EQ(LoadDocument(window, EDITOR_ID), 1);
+    EXPECT_EQ(EditorText(window), "before");
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+    EXPECT_EQ(ReadBytes(path), "before");
+}
+
+TEST_F(TransferTest, AShorterStoreLeavesNoTraceOfTheLongerOldContents)
+{
+    std::string path = folder.Path("long.txt");
+    WriteBytes(path, std::string(5000, 'o') + "old tail");
+    lstrcpyA(DocumentPath, path.c_str());
+    PutEditorText(window, "new");
+
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+    EXPECT_EQ(ReadBytes(path), "new");
+}
+
+TEST_F(TransferTest, AnEmptyEditorStoresAFileOfNoBytes)
+{
+    std::string path = folder.Path("empty.txt");
+    WriteBytes(path, "old");
+    lstrcpyA(DocumentPath, path.c_str());
+
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+TEST_F(TransferTest, TypedTextIsStoredWithCrLfLineEnds)
+{
+    std::string path = folder.Path("typed.txt");
+    lstrcpyA(DocumentPath, path.c_str());
+    TypeIntoEditor(window, "first\nsecond");
+
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+    EXPECT_EQ(ReadBytes(path), "first\r\nsecond");
+}
+
+// How each file that cannot be transferred is made, and what the user is told.
+enum class Obstacle { Missing, Directory, HeldOpen, ReadOnly };
+
+struct TransferFailure {
+    const char* name;
+    Obstacle obstacle;
+    bool store;
+    const char* text;
+    const char* caption;
+};
+
+const TransferFailure TransferFailures[] = {
+    {"load of a missing file", Obstacle::Missing, false, "Unable to open file", "Scrivet"},
+    {"load of a directory", Obstacle::Directory, false, "Unable to open file", "Scrivet"},
+    {"load of a file held open", Obstacle::HeldOpen, false, "Unable to open file", "Scrivet"},
+    {"store to a directory", Obstacle::Directory, true, "Unable to open file", "Scrivet"},
+    {"store to a file held open", Obstacle::HeldOpen, true, "Unable to open file", "Scrivet"},
+    {"store to a read-only file", Obstacle::ReadOnly, true, "Unable to open file", "Scrivet"},
+    {"store into a missing folder", Obstacle::Missing, true, "Unable to open file", "Scrivet"},
+};
+
+TEST_F(TransferTest, EachFailureIsReportedAndChangesNothing)
+{
+    for (const TransferFailure& failure : TransferFailures) {
+        SCOPED_TRACE(failure.name);
+        const std::string oldBytes = "the file's own bytes";
+        std::string expected = oldBytes;
+        std::string path = folder.Path(failure.name);
+        std::unique_ptr<HeldFile> holder;
+        switch (failure.obstacle) {
+        case Obstacle::Missing:
+            path = folder.Path("no such folder\\no such file.txt");
+            break;
+        case Obstacle::Directory:
+            CreateDirectoryA(path.c_str(), nullptr);
+            break;
+        case Obstacle::HeldOpen:
+            holder = std::make_unique<HeldFile>(path, oldBytes);
+            break;
+        case Obstacle::ReadOnly:
+            path = ReadOnlyFile(folder, oldBytes);
+            expected = ReadBytes(path);
+            break;
+        }
+        PutEditorText(window, "the editor's own text");
+        lstrcpyA(DocumentPath, path.c_str());
+        robot.Press(IDOK);
+
+        int result = failure.store ? StoreDocument(window, EDITOR_ID) : LoadDocument(window, EDITOR_ID);
+
+        EXPECT_EQ(result, 0);
+        const SeenWindow& seen = robot.Last();
+        EXPECT_EQ(seen.text, failure.text);
+        EXPECT_EQ(seen.caption, failure.caption);
+        EXPECT_EQ(seen.buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(seen.icon, nullptr);
+        EXPECT_EQ(seen.owner, window);
+        EXPECT_EQ(EditorText(window), "the editor's own text");
+        EXPECT_EQ(DocumentPath, path);
+        holder.reset();
+        if (failure.obstacle == Obstacle::HeldOpen || failure.obstacle == Obstacle::ReadOnly) {
+            EXPECT_EQ(ReadBytes(path), expected);
+        }
+        robot.ExpectScriptDone();
+    }
+}
+
+// Files whose length and NUL do not fit the 32-bit count, or that no 32-bit
+// process can hold, load nothing: neither their first bytes nor a cut text.
+TEST_F(TransferTest, FilesTooLargeToHoldAreRefusedAndTheEditorKeepsItsText)
+{
+    const unsigned long long sizes[] = {
+        0x80000000ull,        // 2 GiB: more than the process can allocate
+        0xFFFFFFFFull,        // 4 GiB - 1: the NUL would not fit the count
+        0x100000000ull + 10,  // 4 GiB + 10: would load as its first 10 bytes
+    };
+    for (unsigned long long size : sizes) {
+        SCOPED_TRACE(size);
+        std::string path = folder.Path("large.txt");
+        MakeSparseFile(path, size);
+        PutEditorText(window, "kept");
+        lstrcpyA(DocumentPath, path.c_str());
+        robot.Press(IDOK);
+
+        EXPECT_EQ(LoadDocument(window, EDITOR_ID), 0);
+        EXPECT_EQ(robot.Last().text, "Insufficient memory");
+        EXPECT_EQ(robot.Last().caption, "Error");
+        EXPECT_EQ(EditorText(window), "kept");
+        robot.ExpectScriptDone();
+        DeleteFileA(path.c_str());
+    }
+}
+
+// A stand-in for the editor that claims more text than any buffer can hold.
+LRESULT CALLBACK HugeTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETTEXTLENGTH)
+        return 0x7FFFFFF0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(TransferTest, AFailedAllocationLeavesTheOldFileUntouched)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = HugeTextProc;
+    windowClass.lpszClassName = "ScrivetHugeText";
+    RegisterClassA(&windowClass);
+    const int hugeId = 2000;
+    CreateWindowA("ScrivetHugeText", "", WS_CHILD, 0, 0, 0, 0, window,
+                  reinterpret_cast<HMENU>(hugeId), nullptr, nullptr);
+    std::string path = folder.Path("precious.txt");
+    WriteBytes(path, "precious");
+    lstrcpyA(DocumentPath, path.c_str());
+    robot.Press(IDOK);
+
+    EXPECT_EQ(StoreDocument(window, hugeId), 0);
+    EXPECT_EQ(robot.Last().text, "Insufficient memory");
+    EXPECT_EQ(robot.Last().caption, "Error");
+    EXPECT_EQ(ReadBytes(path), "precious");
+}
+
+TEST_F(TransferTest, AFailedWriteIsReportedAsAFailure)
+{
+    // Every write to this device fails as on a full disk.
+    lstrcpyA(DocumentPath, "Z:\\dev\\full");
+    PutEditorText(window, "text that finds no room");
+    robot.Press(IDOK);
+
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+    EXPECT_EQ(robot.Last().text, "Error writing file");
+    EXPECT_EQ(robot.Last().caption, "Error") << "a null caption shows the platform's default";
+    EXPECT_EQ(EditorText(window), "text that finds no room");
+}
+
+// A disk that fills up part way through the write. The test session mounts a
+// small file system for this when it runs as root and names it here.
+TEST_F(TransferTest, AWriteCutShortByAFullDiskIsReportedAsAFailure)
+{
+    const char* smallDisk = std::getenv("SCRIVET_SMALL_DISK");
+    if (!smallDisk || !*smallDisk)
+        GTEST_SKIP() << "no small disk: run the tests as root through the test session";
+    std::string path = std::string(smallDisk) + "\\cut-short.txt";
+    lstrcpyA(DocumentPath, path.c_str());
+    PutEditorText(window, std::string(256 * 1024, 'x'));
+    robot.Press(IDOK);
+
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+    EXPECT_EQ(robot.Last().text, "Error writing file");
+    EXPECT_EQ(EditorText(window).size(), 256u * 1024);
+    DeleteFileA(path.c_str());
+}
+
+TEST_F(TransferTest, FileExistsOnlyForFilesThatCanBeOpenedForReading)
+{
+    std::string file = folder.Path("present.txt"), held = folder.Path("held.txt");
+    WriteBytes(file, "x");
+    HeldFile holder(held, "x");
+
+    EXPECT_EQ(FileExists(file.c_str()), 1);
+    EXPECT_EQ(FileExists(folder.Path("absent.txt").c_str()), 0);
+    EXPECT_EQ(FileExists(""), 0);
+    CreateDirectoryA(folder.Path("folder").c_str(), nullptr);
+    EXPECT_EQ(FileExists(folder.Path("folder").c_str()), 0) << "a directory";
+    EXPECT_EQ(FileExists(held.c_str()), 0) << "held open without sharing";
+    EXPECT_EQ(FileExists(ReadOnlyFile(folder, "x").c_str()), 1) << "read-only";
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The test robot: a WH_CBT hook on the test's thread notices each modal
+// window as it is activated and answers it from the queued script.
+#include "robot.h"
+
+#include <gtest/gtest.h>
+
+#include <commdlg.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MessageTextId = 0xFFFF;
+constexpr int MessageIconId = 0x440;
+constexpr int FileNameId = 0x47C;
+constexpr int FileTypeId = 0x470;
+constexpr UINT WM_ROBOT_ANSWER = WM_APP + 1;
+const char RobotClass[] = "ScrivetTestRobot";
+
+Robot* ActiveRobot;
+
+std::string WindowText(HWND window)
+{
+    char text[1024] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+bool IsDialog(HWND window)
+{
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    return lstrcmpA(className, "#32770") == 0;
+}
+
+BOOL CALLBACK CollectButton(HWND child, LPARAM lParam)
+{
+    char className[32] = "";
+    GetClassNameA(child, className, sizeof className);
+    LONG style = GetWindowLongA(child, GWL_STYLE);
+    LONG kind = style & BS_TYPEMASK;
+    if (lstrcmpiA(className, "Button") == 0 && (style & WS_VISIBLE)
+        && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON))
+        reinterpret_cast<std::vector<int>*>(lParam)->push_back(GetDlgCtrlID(child));
+    return TRUE;
+}
+
+SeenWindow Inspect(HWND dialog)
+{
+    SeenWindow seen;
+    seen.caption = WindowText(dialog);
+    seen.owner = GetWindow(dialog, GW_OWNER);
+    seen.fileDialog = GetDlgItem(dialog, FileNameId) != nullptr;
+    if (seen.fileDialog) {
+        seen.fileName = WindowText(GetDlgItem(dialog, FileNameId));
+        char folder[MAX_PATH] = "";
+        SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+        seen.folder = folder;
+        HWND types = GetDlgItem(dialog, FileTypeId);
+        int count = static_cast<int>(SendMessageA(types, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char name[256] = "";
+            SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
+            seen.filters.push_back(name);
+        }
+        seen.filterIndex = static_cast<int>(SendMessageA(types, CB_GETCURSEL, 0, 0));
+    } else {
+        seen.text = WindowText(GetDlgItem(dialog, MessageTextId));
+        EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&seen.buttons));
+        HWND icon = GetDlgItem(dialog, MessageIconId);
+        if (icon && (GetWindowLongA(icon, GWL_STYLE) & WS_VISIBLE))
+            seen.icon = reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0));
+    }
+    return seen;
+}
+
+std::string Describe(const SeenWindow& seen)
+{
+    return (seen.fileDialog ? "file dialog \"" : "dialog \"") + seen.caption + "\" \"" + seen.text + "\"";
+}
+
+} // namespace
+
+Robot::Robot()
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = MessageProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = RobotClass;
+    RegisterClassA(&windowClass);
+    messages_ = CreateWindowA(RobotClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              windowClass.hInstance, nullptr);
+    ActiveRobot = this;
+    hook_ = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+}
+
+Robot::~Robot()
+{
+    UnhookWindowsHookEx(hook_);
+    DestroyWindow(messages_);
+    ActiveRobot = nullptr;
+}
+
+void Robot::Press(int button)
+{
+    script_.push_back({false, button, ""});
+}
+
+void Robot::ChooseFile(const std::string& path)
+{
+    script_.push_back({true, IDOK, path});
+}
+
+void Robot::CancelFileDialog()
+{
+    script_.push_back({true, IDCANCEL, ""});
+}
+
+const SeenWindow& Robot::Last() const
+{
+    static const SeenWindow none;
+    EXPECT_FALSE(seen_.empty()) << "no modal window appeared";
+    return seen_.empty() ? none : seen_.back();
+}
+
+void Robot::ExpectScriptDone()
+{
+    for (const Answer& answer : script_)
+        ADD_FAILURE() << "an expected " << (answer.fileDialog ? "file dialog" : "message box")
+                      << " never appeared";
+    script_.clear();
+}
+
+// A window is noticed when it is first activated; it is answered from its own
+// modal loop, once the dialog has finished setting itself up.
+LRESULT CALLBACK Robot::CbtHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    Robot* robot = ActiveRobot;
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (robot && code == HCBT_ACTIVATE && IsDialog(window)
+        && std::find(robot->handled_.begin(), robot->handled_.end(), window) == robot->handled_.end()) {
+        robot->handled_.push_back(window);
+        PostMessageA(robot->messages_, WM_ROBOT_ANSWER, wParam, 0);
+    }
+    if (robot && code == HCBT_DESTROYWND)
+        robot->handled_.erase(std::remove(robot->handled_.begin(), robot->handled_.end(), window),
+                              robot->handled_.end());
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK Robot::MessageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ROBOT_ANSWER && ActiveRobot) {
+        ActiveRobot->Respond(reinterpret_cast<HWND>(wParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void Robot::Respond(HWND dialog)
+{
+    if (!IsWindow(dialog))
+        return;
+    SeenWindow seen = Inspect(dialog);
+    seen_.push_back(seen);
+
+    if (script_.empty() || script_.front().fileDialog != seen.fileDialog) {
+        ADD_FAILURE() << "unexpected " << Describe(seen);
+        // Dismiss it so the test can go on and report.
+        bool canCancel = seen.fileDialog
+            || std::find(seen.buttons.begin(), seen.buttons.end(), IDCANCEL) != seen.buttons.end();
+        int button = canCancel ? IDCANCEL : (seen.buttons.empty() ? IDOK : seen.buttons.back());
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        return;
+    }
+    Answer answer = script_.front();
+    script_.pop_front();
+    if (answer.fileDialog && answer.button == IDOK)
+        SetDlgItemTextA(dialog, FileNameId, answer.path.c_str());
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(answer.button, BN_CLICKED), 0);
+}

@@ -1,0 +1,63 @@
+// The test robot: answers the modal windows that appear on the test's thread
+// from a script queued beforehand, and records what each window showed.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// What one modal window showed when it appeared.
+struct SeenWindow {
+    bool fileDialog = false;
+    std::string caption;
+    HWND owner = nullptr;
+    // Message boxes and other dialogs
+    std::string text;           // the message (control 0xFFFF)
+    std::vector<int> buttons;   // visible push buttons, in the box's order
+    HICON icon = nullptr;       // the icon shown, null for none
+    // File dialogs
+    std::string fileName;       // the initial file name
+    std::string folder;         // the folder it starts in
+    std::vector<std::string> filters;
+    int filterIndex = -1;       // the preselected filter, counted from 0
+};
+
+class Robot {
+public:
+    Robot();
+    ~Robot();
+    Robot(const Robot&) = delete;
+    Robot& operator=(const Robot&) = delete;
+
+    // The next modal window is a message box or dialog: press this button.
+    void Press(int button);
+    // The next modal window is a file dialog: type the path and confirm it.
+    void ChooseFile(const std::string& path);
+    // The next modal window is a file dialog: cancel it.
+    void CancelFileDialog();
+
+    const std::vector<SeenWindow>& Seen() const { return seen_; }
+    // The last window seen; fails the test when none was.
+    const SeenWindow& Last() const;
+    // Fails the test for every scripted answer that no window used.
+    void ExpectScriptDone();
+
+private:
+    struct Answer {
+        bool fileDialog;
+        int button;
+        std::string path;
+    };
+
+    static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK MessageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Respond(HWND dialog);
+
+    HHOOK hook_ = nullptr;
+    HWND messages_ = nullptr;
+    std::vector<HWND> handled_;
+    std::deque<Answer> script_;
+    std::vector<SeenWindow> seen_;
+};

@@ -1,0 +1,126 @@
+// Files for the tests, through the same kernel calls the program uses.
+#include "test_files.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+void RemoveTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = folder + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+} // namespace
+
+TempFolder::TempFolder()
+{
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    static int counter;
+    for (;;) {
+        folder_ = std::string(base) + "scrivet-" + std::to_string(GetCurrentProcessId()) + "-"
+            + std::to_string(++counter);
+        if (CreateDirectoryA(folder_.c_str(), nullptr))
+            break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            ADD_FAILURE() << "cannot create " << folder_;
+            break;
+        }
+    }
+}
+
+TempFolder::~TempFolder()
+{
+    RemoveTree(folder_);
+}
+
+std::string TempFolder::Path(const std::string& name) const
+{
+    return folder_ + "\\" + name;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    EXPECT_EQ(written, bytes.size());
+    CloseHandle(file);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot read " << path;
+        return "";
+    }
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr));
+    bytes.resize(read);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+HeldFile::HeldFile(const std::string& path, const std::string& bytes)
+{
+    WriteBytes(path, bytes);
+    handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+}
+
+HeldFile::~HeldFile()
+{
+    CloseHandle(handle_);
+}
+
+std::string ReadOnlyFile(const TempFolder& folder, const std::string& bytes)
+{
+    const char* mounted = std::getenv("SCRIVET_READ_ONLY_FILE");
+    if (mounted && *mounted)
+        return mounted;
+    std::string path = folder.Path("read-only.txt");
+    WriteBytes(path, bytes);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    return path;
+}
+
+void MakeSparseFile(const std::string& path, unsigned long long size)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    LONG high = static_cast<LONG>(size >> 32);
+    SetFilePointer(file, static_cast<LONG>(size & 0xFFFFFFFF), &high, FILE_BEGIN);
+    EXPECT_TRUE(SetEndOfFile(file)) << path;
+    CloseHandle(file);
+}
