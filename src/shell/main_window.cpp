@@ -1,0 +1,121 @@
+// The main window: its class, its creation, and the procedure that owns the
+// editor and routes the menu commands.
+#include "shell.h"
+
+#include "document.h"
+#include "resource_ids.h"
+
+HINSTANCE AppInstance;
+char AppTitle[100];
+char WindowClassName[100];
+
+namespace {
+
+void CreateEditor(HWND window)
+{
+    HWND editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+                                  WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL
+                                      | ES_NOHIDESEL | ES_MULTILINE,
+                                  0, 0, 0, 0, window, reinterpret_cast<HMENU>(EDITOR_ID), nullptr,
+                                  nullptr);
+    // Without this the control refuses typing past 30,000 characters and cuts
+    // pastes; 0 lifts the limit.
+    SendMessageA(editor, EM_SETLIMITTEXT, 0, 0);
+    SetFocus(editor);
+}
+
+// Exit, the close box and the end of the session all go through here, so
+// unsaved text is never dropped without asking.
+void CloseIfUserAgrees(HWND window)
+{
+    if (QuerySaveChanges(window))
+        DestroyWindow(window);
+}
+
+// Answers false for an identifier that is not ours, which then goes to the
+// platform's default handling.
+bool RouteCommand(HWND window, int command, int notification)
+{
+    switch (command) {
+    case CMD_FILE_NEW:
+        FileNew(window);
+        return true;
+    case CMD_FILE_OPEN:
+        FileOpen(window);
+        return true;
+    case CMD_FILE_SAVE:
+        FileSave(window);
+        return true;
+    case CMD_FILE_SAVE_AS:
+        FileSaveAs(window);
+        return true;
+    case CMD_FILE_EXIT:
+        CloseIfUserAgrees(window);
+        return true;
+    case CMD_HELP_ABOUT:
+        DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(RES_ABOUT_DIALOG), window, AboutDialogProc, 0);
+        return true;
+    case EDITOR_ID:
+        TrackEditorNotification(notification);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void RegisterMainWindowClass(HINSTANCE instance)
+{
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(RES_ICON_LARGE));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszMenuName = MAKEINTRESOURCEA(RES_MAIN_MENU);
+    windowClass.lpszClassName = WindowClassName;
+    windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(RES_ICON_SMALL));
+    RegisterClassExA(&windowClass);
+}
+
+HWND CreateMainWindow(HINSTANCE instance, int showCommand)
+{
+    AppInstance = instance;
+    HWND window = CreateWindowExA(0, WindowClassName, AppTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                                  CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
+    if (!window)
+        return nullptr;
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    return window;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        CreateEditor(window);
+        RefreshTitle(window);
+        return 0;
+    case WM_SIZE:
+        SetWindowPos(GetDlgItem(window, EDITOR_ID), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
+                     SWP_NOZORDER | SWP_NOMOVE);
+        return 0;
+    case WM_COMMAND:
+        if (RouteCommand(window, LOWORD(wParam), HIWORD(wParam)))
+            return 0;
+        break;
+    case WM_CLOSE:
+        CloseIfUserAgrees(window);
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Nonzero lets the session end; the user may still cancel it here.
+        return QuerySaveChanges(window);
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,27 @@
+// Program entry: sets up the main window and runs the message loop.
+#include "shell.h"
+
+#include "resource_ids.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
+    LoadStringA(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle);
+    LoadStringA(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName);
+    RegisterMainWindowClass(instance);
+    HWND window = CreateMainWindow(instance, showCommand);
+    if (!window)
+        return 0;
+
+    HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(RES_ACCELERATORS));
+    MSG message = {};
+    // GetMessageA answers -1 on an error; that must end the loop, not spin it.
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        // Translated for the main window whichever window has the focus, so
+        // the About keys work from the editor too.
+        if (!TranslateAcceleratorA(window, accelerators, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
