@@ -1,0 +1,201 @@
+// The real scrivet.exe, started in its own process and worked from outside
+// with real keys and clicks: captions, questions, the About box, sizing,
+// closing, and the bytes that land on disk.
+#include "editor_process.h"
+#include "resource_ids.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string UntitledQuestion = "The text in the file Untitled has changed\n\nDo you want to save it?";
+
+class EditorTest : public ::testing::Test {
+protected:
+    // Picks File, then the item with this mnemonic.
+    void File(char mnemonic)
+    {
+        PressAltCharacter('f');
+        PressKey(static_cast<WORD>(mnemonic));
+    }
+
+    void ExpectExitsWithCodeZero()
+    {
+        DWORD exitCode = 1;
+        ASSERT_TRUE(editor.WaitForExit(exitCode)) << "the program did not end";
+        EXPECT_EQ(exitCode, 0u);
+    }
+
+    void ExpectEditorFillsClientArea()
+    {
+        RECT client, inside;
+        GetClientRect(editor.Window(), &client);
+        GetWindowRect(editor.Editor(), &inside);
+        EXPECT_EQ(inside.right - inside.left, client.right);
+        EXPECT_EQ(inside.bottom - inside.top, client.bottom);
+    }
+
+    TempFolder folder;
+    EditorProcess editor;
+};
+
+// Wine keeps a menu's items in the process that owns it, so the menu is read
+// back in the main window's own tests; here it is worked through its mnemonics.
+TEST_F(EditorTest, StartsUntitledAndExitsAtOnceWhenNothingIsUnsaved)
+{
+    EXPECT_EQ(editor.Caption(), "Untitled - Scrivet");
+    EXPECT_NE(GetMenu(editor.Window()), nullptr);
+
+    File('X');
+
+    ExpectExitsWithCodeZero();
+}
+
+TEST_F(EditorTest, TypedTextSavedAsLandsOnDiskByteForByte)
+{
+    std::string path = folder.Path("typed.txt");
+    TypeText("Hello,\nworld!");
+    File('A');
+    ASSERT_NE(editor.WaitForDialog("Save as"), nullptr);
+    TypeText(path);
+    PressKey(VK_RETURN);
+
+    EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
+    EXPECT_EQ(ReadBytes(path), "Hello,\r\nworld!");
+}
+
+TEST_F(EditorTest, NewWithUnsavedTextAsksAndNoClearsTheEditor)
+{
+    TypeText("draft");
+    File('N');
+    HWND question = editor.WaitForDialog("Scrivet");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(MessageOf(question), UntitledQuestion);
+    PressKey('N');
+
+    EXPECT_TRUE(WaitUntil([&] { return editor.Text().empty(); }));
+    EXPECT_EQ(editor.Caption(), "Untitled - Scrivet");
+}
+
+TEST_F(EditorTest, OpenShowsTheFilesTextAndPath)
+{
+    std::string path = folder.Path("letter.txt");
+    WriteBytes(path, "Dear reader,\r\nhello.");
+    File('O');
+    ASSERT_NE(editor.WaitForDialog("Open"), nullptr);
+    TypeText(path);
+    PressKey(VK_RETURN);
+
+    EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
+    EXPECT_EQ(editor.Text(), "Dear reader,\r\nhello.");
+}
+
+TEST_F(EditorTest, AltQuestionMarkAndAltSlashOpenAboutWhereverTheFocusIs)
+{
+    struct Opening {
+        const char* name;
+        char key;         // with Alt; 0 for Help, About ... from the menu
+        bool editorFocus; // where the focus is when the key comes
+        WORD closeKey;    // 0 for the close box
+    };
+    const Opening openings[] = {
+        {"Alt+? in the editor, closed with Enter", '?', true, VK_RETURN},
+        {"Alt+/ in the main window, closed with Esc", '/', false, VK_ESCAPE},
+        {"Alt+? in the main window, closed with its close box", '?', false, 0},
+        {"Alt+/ in the editor, closed with Esc", '/', true, VK_ESCAPE},
+        {"Help, About ..., closed with Enter", 0, false, VK_RETURN},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        if (opening.editorFocus && editor.Focus() != editor.Editor())
+            ClickInside(editor.Editor());
+        // After a dialog the focus rests on the main window itself: the
+        // program gives it to the editor only when it is created.
+        HWND expectedFocus = opening.editorFocus ? editor.Editor() : editor.Window();
+        ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == expectedFocus; }));
+
+        if (opening.key) {
+            PressAltCharacter(opening.key);
+        } else {
+            PressAltCharacter('h');
+            PressKey('A');
+        }
+        HWND about = editor.WaitForDialog("About");
+        ASSERT_NE(about, nullptr);
+        EXPECT_FALSE(IsWindowEnabled(editor.Window())) << "the About box is modal";
+        if (opening.closeKey)
+            PressKey(opening.closeKey);
+        else
+            ClickCloseBox(about);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
+    }
+}
+
+TEST_F(EditorTest, TheEditorFillsTheClientAreaAfterEverySizing)
+{
+    ExpectEditorFillsClientArea();
+    ShowWindow(editor.Window(), SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(editor.Window()) != FALSE; }));
+    ShowWindow(editor.Window(), SW_RESTORE);
+    ASSERT_TRUE(WaitUntil([&] { return !IsIconic(editor.Window()); }));
+    ExpectEditorFillsClientArea();
+    SetWindowPos(editor.Window(), nullptr, 0, 0, 333, 222, SWP_NOZORDER | SWP_NOMOVE);
+    ExpectEditorFillsClientArea();
+    ShowWindow(editor.Window(), SW_MAXIMIZE);
+    ExpectEditorFillsClientArea();
+}
+
+TEST_F(EditorTest, ExitWithUnsavedTextAsksAndCancelKeepsTheText)
+{
+    TypeText("unsaved");
+    File('X');
+    HWND question = editor.WaitForDialog("Scrivet");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(MessageOf(question), UntitledQuestion);
+    PressKey(VK_ESCAPE);
+
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
+    EXPECT_TRUE(editor.Running());
+    EXPECT_EQ(editor.Text(), "unsaved");
+}
+
+TEST_F(EditorTest, TheCloseBoxWithUnsavedTextAsksAndNoEndsTheProgram)
+{
+    TypeText("unsaved");
+    ClickCloseBox(editor.Window());
+    HWND question = editor.WaitForDialog("Scrivet");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(MessageOf(question), UntitledQuestion);
+    PressKey('N');
+
+    ExpectExitsWithCodeZero();
+}
+
+TEST_F(EditorTest, TheCloseBoxWithNothingUnsavedEndsTheProgramAtOnce)
+{
+    ClickCloseBox(editor.Window());
+
+    ExpectExitsWithCodeZero();
+}
+
+TEST_F(EditorTest, TypingAndPastingPastThirtyThousandCharactersKeepsEveryOne)
+{
+    const std::string pasted(40000, 'p');
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, pasted.size() + 1);
+    lstrcpyA(static_cast<char*>(GlobalLock(block)), pasted.c_str());
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+
+    PressWithCtrl('V');
+    ASSERT_TRUE(WaitUntil([&] { return editor.Text().size() >= pasted.size(); }));
+    TypeText("typed");
+
+    EXPECT_TRUE(WaitUntil([&] { return editor.Text() == pasted + "typed"; }))
+        << editor.Text().size() << " characters";
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The real main window, made in the test's own process from the program's
+// class and resources: its editor, its menu, and how it routes commands,
+// sizing and closing to the document.
+#include "document_fixture.h"
+#include "resource_ids.h"
+#include "shell.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DocumentPath[0] = '\0';
+        DocumentModified = 0;
+        HINSTANCE instance = GetModuleHandleA(nullptr);
+        LoadStringA(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle);
+        LoadStringA(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName);
+        RegisterMainWindowClass(instance);
+        window = CreateMainWindow(instance, SW_SHOWNORMAL);
+        ASSERT_NE(window, nullptr);
+    }
+
+    void TearDown() override
+    {
+        robot.ExpectScriptDone();
+        if (IsWindow(window))
+            DestroyWindow(window);
+        // The window's end posts the quit message; it must not end the next
+        // test's dialogs.
+        MSG quit;
+        while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
+    HWND Editor() const { return GetDlgItem(window, EDITOR_ID); }
+
+    void Command(int id) { SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+    Robot robot;
+    TempFolder folder;
+    HWND window = nullptr;
+};
+
+const std::string UntitledQuestion = "The text in the file Untitled has changed\n\nDo you want to save it?";
+
+TEST_F(MainWindowTest, TheEditorIsMadeAsTheProgramNeedsIt)
+{
+    EXPECT_EQ(Caption(window), "Untitled - Scrivet");
+    char className[32] = "";
+    GetClassNameA(Editor(), className, sizeof className);
+    EXPECT_STREQ(className, "Edit");
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(Editor(), GWL_STYLE)) & ~WS_CLIPSIBLINGS, 0x51300104u);
+    EXPECT_EQ(GetWindowLongA(Editor(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
+    EXPECT_EQ(GetFocus(), Editor());
+    EXPECT_GT(static_cast<DWORD>(SendMessageA(Editor(), EM_GETLIMITTEXT, 0, 0)), 30000u) << "no text limit";
+}
+
+TEST_F(MainWindowTest, TheMenuReadBackFromTheWindowHoldsTheFileAndHelpItems)
+{
+    HMENU menu = GetMenu(window);
+    ASSERT_NE(menu, nullptr);
+    const std::vector<std::vector<std::string>> expected = {
+        {"&File", "&New", "&Open", "&Save", "Save &As", "", "E&xit"},
+        {"&Help", "&About ..."},
+    };
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    for (int p = 0; p < 2; ++p) {
+        char text[64] = "";
+        GetMenuStringA(menu, p, text, sizeof text, MF_BYPOSITION);
+        EXPECT_EQ(text, expected[p][0]);
+        HMENU popup = GetSubMenu(menu, p);
+        ASSERT_EQ(GetMenuItemCount(popup) + 1, static_cast<int>(expected[p].size()));
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            text[0] = '\0';
+            GetMenuStringA(popup, i, text, sizeof text, MF_BYPOSITION);
+            EXPECT_EQ(text, expected[p][i + 1]);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TheEditorTakesTheClientSizeWhateverTheKindOfSizing)
+{
+    for (WPARAM kind : {SIZE_RESTORED, SIZE_MINIMIZED, SIZE_MAXIMIZED}) {
+        SCOPED_TRACE(kind);
+        RECT before;
+        GetWindowRect(Editor(), &before);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&before), 2);
+        SendMessageA(window, WM_SIZE, kind, MAKELPARAM(321, 123));
+        RECT after;
+        GetWindowRect(Editor(), &after);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&after), 2);
+        EXPECT_EQ(after.right - after.left, 321);
+        EXPECT_EQ(after.bottom - after.top, 123);
+        EXPECT_EQ(after.left, before.left) << "the position is left as it was";
+        EXPECT_EQ(after.top, before.top);
+    }
+}
+
+TEST_F(MainWindowTest, CommandsReachTheDocumentAndEditsMarkItChanged)
+{
+    std::string path = folder.Path("routed.txt");
+    SendMessageA(Editor(), WM_CHAR, 'x', 1);
+    EXPECT_EQ(DocumentModified, 1) << "the editor's change notification is routed";
+
+    robot.ChooseFile(path);
+    Command(CMD_FILE_SAVE);
+    EXPECT_EQ(ReadBytes(path), "x");
+    EXPECT_EQ(Caption(window), path + " - Scrivet");
+
+    robot.CancelFileDialog();
+    Command(CMD_FILE_SAVE_AS);
+    robot.CancelFileDialog();
+    Command(CMD_FILE_OPEN);
+    Command(CMD_FILE_NEW);
+    EXPECT_EQ(Caption(window), "Untitled - Scrivet");
+
+    robot.Press(IDOK);
+    Command(CMD_HELP_ABOUT);
+    EXPECT_EQ(robot.Last().caption, "About");
+}
+
+TEST_F(MainWindowTest, ClosingWithUnsavedTextAsksAndOnlyGoesAheadWhenAllowed)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        int answer;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Exit, Cancel", WM_COMMAND, IDCANCEL, false},
+        {"close box, Cancel", WM_CLOSE, IDCANCEL, false},
+        {"close box, No", WM_CLOSE, IDNO, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!IsWindow(window))
+            SetUp();
+        SendMessageA(Editor(), WM_CHAR, 'x', 1);
+        robot.Press(c.answer);
+        if (c.message == WM_COMMAND)
+            Command(CMD_FILE_EXIT);
+        else
+            SendMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(robot.Last().text, UntitledQuestion);
+        EXPECT_EQ(IsWindow(window) == FALSE, c.closes);
+    }
+}
+
+TEST_F(MainWindowTest, ClosingWithYesClosesOnlyOnceTheTextIsSaved)
+{
+    std::string path = folder.Path("kept.txt");
+    SendMessageA(Editor(), WM_CHAR, 'k', 1);
+    robot.Press(IDYES);
+    robot.CancelFileDialog();
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(window)) << "the save was abandoned";
+
+    robot.Press(IDYES);
+    robot.ChooseFile(path);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(ReadBytes(path), "k");
+}
+
+TEST_F(MainWindowTest, TheEndOfTheSessionAsksAboutUnsavedText)
+{
+    EXPECT_NE(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), 0) << "nothing unsaved: no question";
+    EXPECT_TRUE(robot.Seen().empty());
+
+    SendMessageA(Editor(), WM_CHAR, 'x', 1);
+    robot.Press(IDCANCEL);
+    EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), 0);
+    EXPECT_EQ(robot.Last().text, UntitledQuestion);
+
+    robot.Press(IDNO);
+    EXPECT_NE(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), 0);
+}
+
+} // namespace

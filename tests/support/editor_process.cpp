@@ -1,0 +1,263 @@
+// Starting the real program and working it through real input.
+#include "editor_process.h"
+
+#include "built_program.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct FindMainWindow {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND window, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<FindMainWindow*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (owner == search->processId && lstrcmpA(className, "SCRIVET") == 0 && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct FindDialog {
+    DWORD processId;
+    std::string caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<FindDialog*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (owner == search->processId && lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window)
+        && TextOf(window) == search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void Send(std::vector<INPUT> inputs)
+{
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    // Let the program take the keys before the next ones come.
+    Sleep(30);
+}
+
+INPUT Key(WORD virtualKey, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+// Presses the key with the modifiers held, then lets them go.
+void PressWith(std::vector<WORD> modifiers, WORD virtualKey)
+{
+    std::vector<INPUT> inputs;
+    for (WORD modifier : modifiers)
+        inputs.push_back(Key(modifier, false));
+    inputs.push_back(Key(virtualKey, false));
+    inputs.push_back(Key(virtualKey, true));
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+        inputs.push_back(Key(*modifier, true));
+    Send(inputs);
+}
+
+// The key and modifiers that type a character on the current layout.
+void PressCharacter(char c, std::vector<WORD> modifiers)
+{
+    SHORT key = VkKeyScanA(c);
+    if (HIBYTE(key) & 1)
+        modifiers.push_back(VK_SHIFT);
+    PressWith(modifiers, LOBYTE(key));
+}
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (condition())
+            return true;
+        Sleep(50);
+    }
+    return condition();
+}
+
+std::string TextOf(HWND window)
+{
+    // WM_GETTEXT is carried across processes by the system.
+    int length = static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
+    std::vector<char> text(length + 1);
+    length = static_cast<int>(SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    return std::string(text.data(), length);
+}
+
+std::string MessageOf(HWND box)
+{
+    return TextOf(GetDlgItem(box, 0xFFFF));
+}
+
+EditorProcess::EditorProcess()
+{
+    std::string program = BuiltProgramPath();
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_)) {
+        ADD_FAILURE() << "cannot start " << program;
+        return;
+    }
+    FindMainWindow search = {process_.dwProcessId, nullptr};
+    WaitUntil([&] {
+        EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    window_ = search.found;
+    EXPECT_NE(window_, nullptr) << "the main window never appeared";
+    Activate();
+}
+
+EditorProcess::~EditorProcess()
+{
+    if (!process_.hProcess)
+        return;
+    if (Running()) {
+        TerminateProcess(process_.hProcess, 1);
+        WaitForSingleObject(process_.hProcess, 10000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+}
+
+std::string EditorProcess::Caption() const
+{
+    return TextOf(window_);
+}
+
+std::string EditorProcess::Text() const
+{
+    return TextOf(Editor());
+}
+
+HWND EditorProcess::Focus() const
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(process_.dwThreadId, &info);
+    return info.hwndFocus;
+}
+
+void EditorProcess::Activate() const
+{
+    SetForegroundWindow(window_);
+    WaitUntil([&] { return GetForegroundWindow() == window_; });
+}
+
+HWND EditorProcess::WaitForDialog(const std::string& caption) const
+{
+    FindDialog search = {process_.dwProcessId, caption, nullptr};
+    WaitUntil([&] {
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    if (search.found) {
+        // A dialog takes keys once it is the foreground window.
+        WaitUntil([&] { return GetForegroundWindow() == search.found; });
+        Sleep(200);
+    }
+    return search.found;
+}
+
+bool EditorProcess::Running() const
+{
+    return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool EditorProcess::WaitForExit(DWORD& exitCode) const
+{
+    if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0)
+        return false;
+    GetExitCodeProcess(process_.hProcess, &exitCode);
+    return true;
+}
+
+void TypeText(const std::string& text)
+{
+    for (char c : text) {
+        if (c == '\n') {
+            PressKey(VK_RETURN);
+            continue;
+        }
+        PressCharacter(c, {});
+    }
+}
+
+void PressKey(WORD virtualKey)
+{
+    PressWith({}, virtualKey);
+}
+
+void PressAltCharacter(char c)
+{
+    PressCharacter(c, {VK_MENU});
+}
+
+void PressWithCtrl(WORD virtualKey)
+{
+    PressWith({VK_CONTROL}, virtualKey);
+}
+
+void ClickAt(POINT point)
+{
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = point.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    move.mi.dy = point.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    INPUT down = move, up = move;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    Send({move});
+    Send({down, up});
+}
+
+void ClickCloseBox(HWND window)
+{
+    // Find the close box by asking the window itself what lies under a point,
+    // scanning along its caption from the right.
+    RECT frame;
+    GetWindowRect(window, &frame);
+    int captionY = frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    for (int x = frame.right - 1; x > frame.left; --x) {
+        LRESULT hit = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, captionY));
+        if (hit == HTCLOSE) {
+            ClickAt({x - 4, captionY});
+            return;
+        }
+    }
+    ADD_FAILURE() << "no close box found";
+}
+
+void ClickInside(HWND window)
+{
+    RECT area;
+    GetWindowRect(window, &area);
+    ClickAt({(area.left + area.right) / 2, (area.top + area.bottom) / 2});
+}
