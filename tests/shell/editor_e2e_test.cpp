@@ -182,13 +182,7 @@ TEST_F(EditorTest, TheCloseBoxWithNothingUnsavedEndsTheProgramAtOnce)
 TEST_F(EditorTest, TypingAndPastingPastThirtyThousandCharactersKeepsEveryOne)
 {
     const std::string pasted(40000, 'p');
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, pasted.size() + 1);
-    lstrcpyA(static_cast<char*>(GlobalLock(block)), pasted.c_str());
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
+    PutOnClipboard(pasted);
 
     PressWithCtrl('V');
     ASSERT_TRUE(WaitUntil([&] { return editor.Text().size() >= pasted.size(); }));

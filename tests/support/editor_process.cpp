@@ -255,6 +255,17 @@ void ClickCloseBox(HWND window)
     ADD_FAILURE() << "no close box found";
 }
 
+void PutOnClipboard(const std::string& text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    lstrcpyA(static_cast<char*>(GlobalLock(block)), text.c_str());
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
 void ClickInside(HWND window)
 {
     RECT area;

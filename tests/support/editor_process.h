@@ -55,5 +55,7 @@ void PressWithCtrl(WORD virtualKey);
 void ClickAt(POINT screenPoint);
 // Clicks the close box in the caption of a window.
 void ClickCloseBox(HWND window);
+// Puts text on the clipboard, as another program's copy would.
+void PutOnClipboard(const std::string& text);
 // Clicks in the middle of a window.
 void ClickInside(HWND window);

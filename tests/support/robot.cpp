@@ -154,6 +154,18 @@ LRESULT CALLBACK Robot::MessageProc(HWND window, UINT message, WPARAM wParam, LP
         ActiveRobot->Respond(reinterpret_cast<HWND>(wParam));
         return 0;
     }
+    if (message == WM_TIMER && ActiveRobot) {
+        // A file dialog that took our path may stay open (a folder's path
+        // opens the folder instead); fail rather than wait for ever.
+        KillTimer(window, wParam);
+        HWND dialog = reinterpret_cast<HWND>(wParam);
+        std::vector<HWND>& handled = ActiveRobot->handled_;
+        if (IsWindow(dialog) && std::find(handled.begin(), handled.end(), dialog) != handled.end()) {
+            ADD_FAILURE() << "the file dialog stayed open after the robot's answer";
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+        return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -175,7 +187,9 @@ void Robot::Respond(HWND dialog)
     }
     Answer answer = script_.front();
     script_.pop_front();
-    if (answer.fileDialog && answer.button == IDOK)
+    if (answer.fileDialog && answer.button == IDOK) {
         SetDlgItemTextA(dialog, FileNameId, answer.path.c_str());
+        SetTimer(messages_, reinterpret_cast<UINT_PTR>(dialog), 15000, nullptr);
+    }
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(answer.button, BN_CLICKED), 0);
 }

@@ -94,13 +94,40 @@ bool Exists(const std::string& path)
 HeldFile::HeldFile(const std::string& path, const std::string& bytes)
 {
     WriteBytes(path, bytes);
-    handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+    static int counter;
+    std::string name = "scrivet-holder-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, (name + "-ready").c_str());
+    release_ = CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str());
+
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string holder = self;
+    holder.erase(holder.find_last_of('\\') + 1);
+    holder += "file_holder.exe";
+    std::string command = "\"" + holder + "\" \"" + path + "\" " + name + "-ready " + name + "-release";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessA(holder.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        process_ = process.hProcess;
+        HANDLE waits[] = {ready, process.hProcess};
+        EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0) << "the holder did not take " << path;
+    } else {
+        ADD_FAILURE() << "cannot start " << holder;
+    }
+    CloseHandle(ready);
 }
 
 HeldFile::~HeldFile()
 {
-    CloseHandle(handle_);
+    SetEvent(release_);
+    if (process_) {
+        WaitForSingleObject(process_, 30000);
+        CloseHandle(process_);
+    }
+    CloseHandle(release_);
 }
 
 std::string ReadOnlyFile(const TempFolder& folder, const std::string& bytes)

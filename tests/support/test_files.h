@@ -21,8 +21,8 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // The whole file; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
-// A file with the given bytes, held open without sharing as another program
-// would hold it, until the holder goes.
+// A file with the given bytes, held open without sharing by another program
+// (a process of its own) until the holder goes.
 class HeldFile {
 public:
     HeldFile(const std::string& path, const std::string& bytes);
@@ -31,7 +31,8 @@ public:
     HeldFile& operator=(const HeldFile&) = delete;
 
 private:
-    void* handle_;
+    void* process_ = nullptr;
+    void* release_ = nullptr;
 };
 
 // A file with the given bytes that cannot be written. Root writes to files
