@@ -24,22 +24,9 @@ HICON WarningIcon()
     return LoadIconA(nullptr, IDI_WARNING);
 }
 
-// The document as the user sees it: text, path, change flag and caption.
-struct Snapshot {
-    std::string text, path;
-    int modified;
-    std::string caption;
-    bool operator==(const Snapshot& other) const
-    {
-        return text == other.text && path == other.path && modified == other.modified
-            && caption == other.caption;
-    }
-};
 
 class FileCommandTest : public DocumentTest {
 protected:
-    Snapshot Document() const { return {EditorText(window), DocumentPath, DocumentModified, Caption(window)}; }
-
     void ExpectSaveQuestion(const SeenWindow& seen, const std::string& question)
     {
         EXPECT_FALSE(seen.fileDialog);
@@ -60,12 +47,6 @@ protected:
         EXPECT_EQ(seen.owner, window);
     }
 };
-
-std::ostream& operator<<(std::ostream& out, const Snapshot& document)
-{
-    return out << "text \"" << document.text << "\", path \"" << document.path << "\", modified "
-               << document.modified << ", caption \"" << document.caption << "\"";
-}
 
 // Caption and change flag
 

@@ -11,27 +11,9 @@
 
 namespace {
 
-struct Snapshot {
-    std::string text, path;
-    int modified;
-    std::string caption;
-    bool operator==(const Snapshot& other) const
-    {
-        return text == other.text && path == other.path && modified == other.modified
-            && caption == other.caption;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Snapshot& document)
-{
-    return out << "text of " << document.text.size() << " bytes, path \"" << document.path << "\", modified "
-               << document.modified << ", caption \"" << document.caption << "\"";
-}
 
 class FaultTest : public DocumentTest {
 protected:
-    Snapshot Document() const { return {EditorText(window), DocumentPath, DocumentModified, Caption(window)}; }
-
     // Unsaved text of the given size, as after the user's editing.
     void UnsavedText(size_t size)
     {

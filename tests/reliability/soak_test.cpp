@@ -26,11 +26,7 @@ protected:
     {
         DocumentPath[0] = '\0';
         DocumentModified = 0;
-        HINSTANCE instance = GetModuleHandleA(nullptr);
-        LoadStringA(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle);
-        LoadStringA(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName);
-        RegisterMainWindowClass(instance);
-        window = CreateMainWindow(instance, SW_SHOWNORMAL);
+        window = CreateEditorWindow();
         ASSERT_NE(window, nullptr);
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
             pool.push_back(folder.Path(name));
@@ -41,7 +37,7 @@ protected:
         }
     }
 
-    void TearDown() override { DestroyWindow(window); }
+    void TearDown() override { DestroyEditorWindow(window); }
 
     int Pick(int count) { return static_cast<int>(random() % count); }
 

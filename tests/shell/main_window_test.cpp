@@ -13,24 +13,14 @@ protected:
     {
         DocumentPath[0] = '\0';
         DocumentModified = 0;
-        HINSTANCE instance = GetModuleHandleA(nullptr);
-        LoadStringA(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle);
-        LoadStringA(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName);
-        RegisterMainWindowClass(instance);
-        window = CreateMainWindow(instance, SW_SHOWNORMAL);
+        window = CreateEditorWindow();
         ASSERT_NE(window, nullptr);
     }
 
     void TearDown() override
     {
         robot.ExpectScriptDone();
-        if (IsWindow(window))
-            DestroyWindow(window);
-        // The window's end posts the quit message; it must not end the next
-        // test's dialogs.
-        MSG quit;
-        while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        DestroyEditorWindow(window);
     }
 
     HWND Editor() const { return GetDlgItem(window, EDITOR_ID); }

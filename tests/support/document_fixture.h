@@ -9,6 +9,25 @@
 
 #include <gtest/gtest.h>
 
+// The document as the user sees it: text, path, change flag and caption.
+struct Snapshot {
+    std::string text, path;
+    int modified;
+    std::string caption;
+    bool operator==(const Snapshot& other) const
+    {
+        return text == other.text && path == other.path && modified == other.modified
+            && caption == other.caption;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Snapshot& document)
+{
+    return out << "text \"" << document.text.substr(0, 200) << "\" (" << document.text.size() << " bytes), path \""
+               << document.path << "\", modified " << document.modified << ", caption \"" << document.caption
+               << "\"";
+}
+
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -16,13 +35,16 @@ protected:
         DocumentPath[0] = '\0';
         DocumentModified = 0;
         window = CreateEditorWindow();
+        ASSERT_NE(window, nullptr);
     }
 
     void TearDown() override
     {
         robot.ExpectScriptDone();
-        DestroyWindow(window);
+        DestroyEditorWindow(window);
     }
+
+    Snapshot Document() const { return {EditorText(window), DocumentPath, DocumentModified, Caption(window)}; }
 
     // Makes the document look as the user left it after editing a file.
     void EditedDocument(const std::string& path, const std::string& text)

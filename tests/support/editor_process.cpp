@@ -9,44 +9,37 @@
 
 namespace {
 
-struct FindMainWindow {
+// A visible top-level window of one process, by class and, where given,
+// by caption.
+struct WindowSearch {
     DWORD processId;
+    const char* className;
+    const std::string* caption;
     HWND found;
 };
 
-BOOL CALLBACK MatchMainWindow(HWND window, LPARAM lParam)
+BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
 {
-    auto* search = reinterpret_cast<FindMainWindow*>(lParam);
+    auto* search = reinterpret_cast<WindowSearch*>(lParam);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     char className[32] = "";
     GetClassNameA(window, className, sizeof className);
-    if (owner == search->processId && lstrcmpA(className, "SCRIVET") == 0 && IsWindowVisible(window)) {
+    if (owner == search->processId && lstrcmpA(className, search->className) == 0 && IsWindowVisible(window)
+        && (!search->caption || TextOf(window) == *search->caption)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-struct FindDialog {
-    DWORD processId;
-    std::string caption;
-    HWND found;
-};
-
-BOOL CALLBACK MatchDialog(HWND window, LPARAM lParam)
+HWND WaitForWindow(WindowSearch search)
 {
-    auto* search = reinterpret_cast<FindDialog*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[32] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (owner == search->processId && lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window)
-        && TextOf(window) == search->caption) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    WaitUntil([&] {
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    return search.found;
 }
 
 void Send(std::vector<INPUT> inputs)
@@ -124,12 +117,7 @@ EditorProcess::EditorProcess()
         ADD_FAILURE() << "cannot start " << program;
         return;
     }
-    FindMainWindow search = {process_.dwProcessId, nullptr};
-    WaitUntil([&] {
-        EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
-    });
-    window_ = search.found;
+    window_ = WaitForWindow({process_.dwProcessId, "SCRIVET", nullptr, nullptr});
     EXPECT_NE(window_, nullptr) << "the main window never appeared";
     Activate();
 }
@@ -172,17 +160,13 @@ void EditorProcess::Activate() const
 
 HWND EditorProcess::WaitForDialog(const std::string& caption) const
 {
-    FindDialog search = {process_.dwProcessId, caption, nullptr};
-    WaitUntil([&] {
-        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
-    });
-    if (search.found) {
+    HWND dialog = WaitForWindow({process_.dwProcessId, "#32770", &caption, nullptr});
+    if (dialog) {
         // A dialog takes keys once it is the foreground window.
-        WaitUntil([&] { return GetForegroundWindow() == search.found; });
+        WaitUntil([&] { return GetForegroundWindow() == dialog; });
         Sleep(200);
     }
-    return search.found;
+    return dialog;
 }
 
 bool EditorProcess::Running() const

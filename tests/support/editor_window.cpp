@@ -1,59 +1,31 @@
-// The test's editor window: the program's editor styles, with the editor's
-// notifications routed to the document logic as the main window routes them.
+// The program's own main window, made in the test's process from the
+// program's class and resources, which each test program links in.
 #include "editor_window.h"
 
 #include "document.h"
+#include "resource_ids.h"
+#include "shell.h"
 
 #include <vector>
 
-namespace {
-
-const char TestWindowClass[] = "ScrivetTestWindow";
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CREATE: {
-        HWND editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                                      WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL
-                                          | ES_NOHIDESEL | ES_MULTILINE,
-                                      0, 0, 0, 0, window, reinterpret_cast<HMENU>(EDITOR_ID),
-                                      nullptr, nullptr);
-        SendMessageA(editor, EM_SETLIMITTEXT, 0, 0);
-        SetFocus(editor);
-        RefreshTitle(window);
-        return 0;
-    }
-    case WM_SIZE:
-        SetWindowPos(GetDlgItem(window, EDITOR_ID), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
-                     SWP_NOZORDER | SWP_NOMOVE);
-        return 0;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == EDITOR_ID) {
-            TrackEditorNotification(HIWORD(wParam));
-            return 0;
-        }
-        break;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-} // namespace
-
 HWND CreateEditorWindow()
 {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = TestWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = TestWindowClass;
-    RegisterClassExA(&windowClass);
-    HWND window = CreateWindowExA(0, TestWindowClass, "Scrivet", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                                  400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    return window;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    LoadStringA(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle);
+    LoadStringA(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName);
+    RegisterMainWindowClass(instance);
+    return CreateMainWindow(instance, SW_SHOWNORMAL);
+}
+
+void DestroyEditorWindow(HWND window)
+{
+    if (IsWindow(window))
+        DestroyWindow(window);
+    // The window's end posts the quit message; it must not end the next
+    // test's dialogs.
+    MSG quit;
+    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 }
 
 std::string EditorText(HWND window)

@@ -1,5 +1,5 @@
-// A real top-level window holding a real multi-line edit child EDITOR_ID,
-// made as the program makes its own, for running the document commands on.
+// The program's real main window with its editor EDITOR_ID, for running the
+// document commands on, and what the tests read and type into it.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +7,7 @@
 #include <string>
 
 HWND CreateEditorWindow();
+void DestroyEditorWindow(HWND window);
 
 std::string EditorText(HWND window);
 std::string Caption(HWND window);
