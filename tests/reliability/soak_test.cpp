@@ -20,14 +20,11 @@ struct Model {
     std::map<std::string, std::string> disk;
 };
 
-class SoakTest : public ::testing::Test {
+class SoakTest : public DocumentTest {
 protected:
     void SetUp() override
     {
-        DocumentPath[0] = '\0';
-        DocumentModified = 0;
-        window = CreateEditorWindow();
-        ASSERT_NE(window, nullptr);
+        DocumentTest::SetUp();
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
             pool.push_back(folder.Path(name));
         missing = folder.Path("missing.txt");
@@ -36,8 +33,6 @@ protected:
             WriteBytes(pool[i], model.disk[pool[i]]);
         }
     }
-
-    void TearDown() override { DestroyEditorWindow(window); }
 
     int Pick(int count) { return static_cast<int>(random() % count); }
 
@@ -157,9 +152,6 @@ protected:
         }
     }
 
-    Robot robot;
-    TempFolder folder;
-    HWND window = nullptr;
     std::vector<std::string> pool;
     std::string missing;
     Model model;

@@ -7,29 +7,11 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public DocumentTest {
 protected:
-    void SetUp() override
-    {
-        DocumentPath[0] = '\0';
-        DocumentModified = 0;
-        window = CreateEditorWindow();
-        ASSERT_NE(window, nullptr);
-    }
-
-    void TearDown() override
-    {
-        robot.ExpectScriptDone();
-        DestroyEditorWindow(window);
-    }
-
     HWND Editor() const { return GetDlgItem(window, EDITOR_ID); }
 
     void Command(int id) { SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
-
-    Robot robot;
-    TempFolder folder;
-    HWND window = nullptr;
 };
 
 const std::string UntitledQuestion = "The text in the file Untitled has changed\n\nDo you want to save it?";
