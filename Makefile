@@ -2,7 +2,7 @@
 PRESET := mingw
 BUILD  := build
 
-.PHONY: all setup configure build test run dist clean
+.PHONY: all setup configure build test run dist clean bench
 
 all: build
 
@@ -26,3 +26,6 @@ dist: build
 
 clean:
 	rm -rf $(BUILD) dist
+
+bench:
+	@bench/run

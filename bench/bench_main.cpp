@@ -1,0 +1,327 @@
+// Scrivet's benchmarks: each figure of the program beside the floor measured
+// in the same run on the same bytes. Prints one line per measurement; the
+// bench script turns them into the table.
+//
+//   bench transfer        open and save of 1, 10 and 50 MB documents
+//   bench typing          one typed character at the end of 10 MB
+//   bench load-options    what makes the edit control take text faster
+//   bench memory MB       peak memory of opening an MB document
+//   bench startup EXE CLASS  time to the first shown window of EXE
+#include "document.h"
+#include "editor_window.h"
+#include "shell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Seconds()
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / frequency.QuadPart;
+}
+
+double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The median of a few runs of the action, in seconds.
+double Time(const std::function<void()>& action, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double start = Seconds();
+        action();
+        times.push_back(Seconds() - start);
+    }
+    return Median(times);
+}
+
+// The medians of the program's and the floor's action, run by turns after
+// one unmeasured run of each, so that drift in the machine hits both alike.
+std::vector<double> Compare(const std::vector<std::function<void()>>& actions, int runs)
+{
+    std::vector<std::vector<double>> times(actions.size());
+    for (const auto& action : actions)
+        action();
+    for (int i = 0; i < runs; ++i) {
+        for (size_t a = 0; a < actions.size(); ++a) {
+            double start = Seconds();
+            actions[a]();
+            times[a].push_back(Seconds() - start);
+        }
+    }
+    std::vector<double> medians;
+    for (const auto& series : times)
+        medians.push_back(Median(series));
+    return medians;
+}
+
+std::string TempPath(const std::string& name)
+{
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    return std::string(folder) + name;
+}
+
+// A document of CR LF lines of 80 characters, or one single line.
+std::string MakeDocument(size_t megabytes, bool singleLine)
+{
+    std::string text;
+    text.reserve(megabytes << 20);
+    const std::string line = "The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!";
+    while (text.size() < (megabytes << 20))
+        text += singleLine ? line + "  " : line + "\r\n";
+    text.resize(megabytes << 20);
+    return text;
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes, bool flush)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (flush)
+        FlushFileBuffers(file);
+    CloseHandle(file);
+}
+
+// The floor of Open: one read of the file and the control's own taking of it.
+void FloorOpen(HWND window, const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD size = GetFileSize(file, nullptr), read = 0;
+    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size + 1));
+    ReadFile(file, text, size, &read, nullptr);
+    CloseHandle(file);
+    text[read] = '\0';
+    SetDlgItemTextA(window, EDITOR_ID, text);
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
+// The floor of Save: the control's own giving of its text and one write.
+void FloorSave(HWND window, const std::string& path, bool flush)
+{
+    int length = GetWindowTextLengthA(GetDlgItem(window, EDITOR_ID));
+    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, length + 1));
+    GetDlgItemTextA(window, EDITOR_ID, text, length + 1);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text, length, &written, nullptr);
+    if (flush)
+        FlushFileBuffers(file);
+    CloseHandle(file);
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
+void Transfer(HWND window)
+{
+    struct Size {
+        size_t megabytes;
+        bool singleLine;
+    };
+    for (Size size : {Size{1, false}, Size{10, false}, Size{50, false}, Size{10, true}}) {
+        std::string name = std::to_string(size.megabytes) + (size.singleLine ? "-line" : "");
+        std::string source = TempPath("bench-" + name + ".txt"), target = TempPath("bench-out.txt");
+        WriteWhole(source, MakeDocument(size.megabytes, size.singleLine), false);
+        int runs = size.megabytes >= 50 ? 3 : 5;
+        std::vector<double> open = Compare({[&] {
+                                                lstrcpyA(DocumentPath, source.c_str());
+                                                LoadDocument(window, EDITOR_ID);
+                                            },
+                                            [&] { FloorOpen(window, source); }},
+                                           runs);
+        std::vector<double> save = Compare({[&] {
+                                                lstrcpyA(DocumentPath, target.c_str());
+                                                StoreDocument(window, EDITOR_ID);
+                                            },
+                                            [&] { FloorSave(window, target, false); },
+                                            [&] { FloorSave(window, target, true); }},
+                                           runs * 2);
+        std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
+        std::printf("save %s %zu %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0], save[1], save[2]);
+        std::fflush(stdout);
+        DeleteFileA(source.c_str());
+        DeleteFileA(target.c_str());
+    }
+}
+
+// Handles one typed character at the end of the text through a message loop
+// like the program's own; answers the seconds per character.
+double TypeAtEnd(HWND window, HACCEL accelerators, int characters)
+{
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    int length = GetWindowTextLengthA(editor);
+    SendMessageA(editor, EM_SETSEL, length, length);
+    SetFocus(editor);
+    double start = Seconds();
+    for (int i = 0; i < characters; ++i) {
+        PostMessageA(editor, WM_CHAR, 'a' + i % 26, 1);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!accelerators || !TranslateAcceleratorA(window, accelerators, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        }
+    }
+    return (Seconds() - start) / characters;
+}
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+                        WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL | ES_NOHIDESEL | ES_MULTILINE,
+                        0, 0, 0, 0, window, reinterpret_cast<HMENU>(EDITOR_ID), nullptr, nullptr);
+        SendDlgItemMessageA(window, EDITOR_ID, EM_SETLIMITTEXT, 0, 0);
+        return 0;
+    }
+    if (message == WM_SIZE) {
+        SetWindowPos(GetDlgItem(window, EDITOR_ID), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
+                     SWP_NOZORDER | SWP_NOMOVE);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreatePlainWindow()
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = PlainProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "BenchPlain";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowA("BenchPlain", "Plain", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    return window;
+}
+
+void Typing(HWND window)
+{
+    std::string text = MakeDocument(10, false);
+    HACCEL accelerators = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(109));
+    HWND plain = CreatePlainWindow();
+    SetDlgItemTextA(window, EDITOR_ID, text.c_str());
+    SetDlgItemTextA(plain, EDITOR_ID, text.c_str());
+    const int characters = 100;
+    std::vector<double> program, floor;
+    for (int round = 0; round < 3; ++round) {
+        program.push_back(TypeAtEnd(window, accelerators, characters));
+        floor.push_back(TypeAtEnd(plain, nullptr, characters));
+    }
+    std::printf("typing 10 %.6f %.6f\n", Median(program), Median(floor));
+    DestroyWindow(plain);
+}
+
+// What the program may do around putting text into the editor, without
+// changing its class, styles or what the user sees, and what each costs.
+void LoadOptions(HWND window)
+{
+    std::string text = MakeDocument(10, false);
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    struct Option {
+        const char* name;
+        std::function<void()> put;
+    };
+    const Option options[] = {
+        {"plain", [&] { SetDlgItemTextA(window, EDITOR_ID, text.c_str()); }},
+        {"no-redraw",
+         [&] {
+             SendMessageA(editor, WM_SETREDRAW, FALSE, 0);
+             SetDlgItemTextA(window, EDITOR_ID, text.c_str());
+             SendMessageA(editor, WM_SETREDRAW, TRUE, 0);
+             InvalidateRect(editor, nullptr, TRUE);
+         }},
+        {"hidden",
+         [&] {
+             ShowWindow(editor, SW_HIDE);
+             SetDlgItemTextA(window, EDITOR_ID, text.c_str());
+             ShowWindow(editor, SW_SHOW);
+         }},
+        {"empty-first",
+         [&] {
+             SetDlgItemTextA(window, EDITOR_ID, "");
+             SetDlgItemTextA(window, EDITOR_ID, text.c_str());
+         }},
+        {"em-replacesel",
+         [&] {
+             SetDlgItemTextA(window, EDITOR_ID, "");
+             SendMessageA(editor, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+         }},
+    };
+    for (const Option& option : options)
+        std::printf("load-option %s 10 %.4f\n", option.name, Time(option.put, 3));
+}
+
+void Memory(HWND window, int megabytes)
+{
+    std::string path = TempPath("bench-memory-" + std::to_string(megabytes) + ".txt");
+    WriteWhole(path, MakeDocument(megabytes, false), false);
+    lstrcpyA(DocumentPath, path.c_str());
+    LoadDocument(window, EDITOR_ID);
+    // The bench script reads this process's peak from outside meanwhile.
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    Sleep(3000);
+}
+
+void Startup(const char* program, const char* className)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 7; ++run) {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        double start = Seconds();
+        if (!CreateProcessA(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return;
+        HWND window = nullptr;
+        while (!window && Seconds() - start < 30) {
+            window = FindWindowA(className, nullptr);
+            if (window && !IsWindowVisible(window))
+                window = nullptr;
+        }
+        times.push_back(Seconds() - start);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        WaitForSingleObject(process.hProcess, 10000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("startup %s %.4f\n", className, times[times.size() / 2]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "startup" && argc == 4) {
+        Startup(argv[2], argv[3]);
+        return 0;
+    }
+    HWND window = CreateEditorWindow();
+    if (mode == "transfer")
+        Transfer(window);
+    else if (mode == "typing")
+        Typing(window);
+    else if (mode == "load-options")
+        LoadOptions(window);
+    else if (mode == "memory" && argc == 3)
+        Memory(window, std::atoi(argv[2]));
+    else
+        return 2;
+    return 0;
+}
