@@ -5,6 +5,7 @@
 //   bench transfer        open and save of 1, 10 and 50 MB documents
 //   bench typing          one typed character at the end of 10 MB
 //   bench load-options    what makes the edit control take text faster
+//   bench open-order MB   Open of one size with program and floor in both orders
 //   bench memory MB       peak memory of opening an MB document
 //   bench startup EXE CLASS  time to the first shown window of EXE
 #include "document.h"
@@ -140,19 +141,40 @@ void Transfer(HWND window)
                                             },
                                             [&] { FloorOpen(window, source); }},
                                            runs);
+        // Each writes over its own earlier output, so none pays for
+        // truncating what another left behind.
+        std::string floorTarget = target + ".floor", flushedTarget = target + ".flushed";
         std::vector<double> save = Compare({[&] {
                                                 lstrcpyA(DocumentPath, target.c_str());
                                                 StoreDocument(window, EDITOR_ID);
                                             },
-                                            [&] { FloorSave(window, target, false); },
-                                            [&] { FloorSave(window, target, true); }},
+                                            [&] { FloorSave(window, floorTarget, false); },
+                                            [&] { FloorSave(window, flushedTarget, true); }},
                                            runs * 2);
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
         std::printf("save %s %zu %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0], save[1], save[2]);
         std::fflush(stdout);
-        DeleteFileA(source.c_str());
-        DeleteFileA(target.c_str());
+        for (const std::string& path : {source, target, floorTarget, flushedTarget})
+            DeleteFileA(path.c_str());
     }
+}
+
+// The same as the Open figures for one size, with the floor run first in
+// each turn, to tell an order effect from a real difference.
+void OpenOrder(HWND window, size_t megabytes)
+{
+    std::string source = TempPath("bench-order.txt");
+    WriteWhole(source, MakeDocument(megabytes, false), false);
+    auto program = [&] {
+        lstrcpyA(DocumentPath, source.c_str());
+        LoadDocument(window, EDITOR_ID);
+    };
+    auto floor = [&] { FloorOpen(window, source); };
+    std::vector<double> programFirst = Compare({program, floor}, 9);
+    std::vector<double> floorFirst = Compare({floor, program}, 9);
+    std::printf("open-order %zu program-first %.4f %.4f floor-first %.4f %.4f\n", megabytes, programFirst[0],
+                programFirst[1], floorFirst[1], floorFirst[0]);
+    DeleteFileA(source.c_str());
 }
 
 // Handles one typed character at the end of the text through a message loop
@@ -317,6 +339,8 @@ int main(int argc, char** argv)
         Transfer(window);
     else if (mode == "typing")
         Typing(window);
+    else if (mode == "open-order" && argc == 3)
+        OpenOrder(window, std::atoi(argv[2]));
     else if (mode == "load-options")
         LoadOptions(window);
     else if (mode == "memory" && argc == 3)
