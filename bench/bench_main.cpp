@@ -10,6 +10,7 @@
 //   bench startup EXE CLASS  time to the first shown window of EXE
 #include "document.h"
 #include "editor_window.h"
+#include "floor.h"
 #include "shell.h"
 
 #include <algorithm>
@@ -96,19 +97,6 @@ void WriteWhole(const std::string& path, const std::string& bytes, bool flush)
     CloseHandle(file);
 }
 
-// The floor of Open: one read of the file and the control's own taking of it.
-void FloorOpen(HWND window, const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD size = GetFileSize(file, nullptr), read = 0;
-    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size + 1));
-    ReadFile(file, text, size, &read, nullptr);
-    CloseHandle(file);
-    text[read] = '\0';
-    SetDlgItemTextA(window, EDITOR_ID, text);
-    HeapFree(GetProcessHeap(), 0, text);
-}
-
 // The floor of Save: the control's own giving of its text and one write.
 void FloorSave(HWND window, const std::string& path, bool flush)
 {
@@ -139,7 +127,7 @@ void Transfer(HWND window)
                                                 lstrcpyA(DocumentPath, source.c_str());
                                                 LoadDocument(window, EDITOR_ID);
                                             },
-                                            [&] { FloorOpen(window, source); }},
+                                            [&] { FloorOpen(window, EDITOR_ID, source.c_str()); }},
                                            runs);
         // Each writes over its own earlier output, so none pays for
         // truncating what another left behind.
@@ -169,7 +157,7 @@ void OpenOrder(HWND window, size_t megabytes)
         lstrcpyA(DocumentPath, source.c_str());
         LoadDocument(window, EDITOR_ID);
     };
-    auto floor = [&] { FloorOpen(window, source); };
+    auto floor = [&] { FloorOpen(window, EDITOR_ID, source.c_str()); };
     std::vector<double> programFirst = Compare({program, floor}, 9);
     std::vector<double> floorFirst = Compare({floor, program}, 9);
     std::printf("open-order %zu program-first %.4f %.4f floor-first %.4f %.4f\n", megabytes, programFirst[0],
@@ -199,42 +187,11 @@ double TypeAtEnd(HWND window, HACCEL accelerators, int characters)
     return (Seconds() - start) / characters;
 }
 
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_CREATE) {
-        CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                        WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL | ES_NOHIDESEL | ES_MULTILINE,
-                        0, 0, 0, 0, window, reinterpret_cast<HMENU>(EDITOR_ID), nullptr, nullptr);
-        SendDlgItemMessageA(window, EDITOR_ID, EM_SETLIMITTEXT, 0, 0);
-        return 0;
-    }
-    if (message == WM_SIZE) {
-        SetWindowPos(GetDlgItem(window, EDITOR_ID), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
-                     SWP_NOZORDER | SWP_NOMOVE);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND CreatePlainWindow()
-{
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = PlainProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "BenchPlain";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowA("BenchPlain", "Plain", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
-                                nullptr, nullptr, windowClass.hInstance, nullptr);
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    return window;
-}
-
 void Typing(HWND window)
 {
     std::string text = MakeDocument(10, false);
     HACCEL accelerators = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(109));
-    HWND plain = CreatePlainWindow();
+    HWND plain = CreateFloorWindow(GetModuleHandleA(nullptr), "BenchPlain", SW_SHOWNORMAL);
     SetDlgItemTextA(window, EDITOR_ID, text.c_str());
     SetDlgItemTextA(plain, EDITOR_ID, text.c_str());
     const int characters = 100;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(FaultTest, AFileAnotherProgramHoldsIsReportedAndNothingIsLost)
 {
     std::string held = folder.Path("held.txt"), mine = folder.Path("mine.txt");
     WriteBytes(mine, "mine on disk");
-    HeldFile holder(held, "held bytes");
+    auto holder = std::make_unique<HeldFile>(held, "held bytes");
     EditedDocument(mine, " and more");
     const Snapshot before = Document();
 
@@ -95,18 +96,8 @@ TEST_F(FaultTest, AFileAnotherProgramHoldsIsReportedAndNothingIsLost)
     EXPECT_EQ(robot.Last().text, "Unable to open file") << "Save";
     EXPECT_EQ(DocumentModified, 1);
     EXPECT_EQ(ReadBytes(mine), "mine on disk");
-}
-
-TEST_F(FaultTest, HeldFileBytesAreUntouchedOnceReleased)
-{
-    std::string held = folder.Path("held.txt");
-    {
-        HeldFile holder(held, "held bytes");
-        EditedDocument(held, "other text");
-        robot.Press(IDOK);
-        EXPECT_EQ(FileSave(window), 0);
-    }
-    EXPECT_EQ(ReadBytes(held), "held bytes");
+    holder.reset();
+    EXPECT_EQ(ReadBytes(held), "held bytes") << "untouched once the other program lets go";
 }
 
 // A document whose file has become something that cannot take it: Save and
