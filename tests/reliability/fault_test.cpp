@@ -25,11 +25,14 @@ protected:
     // New and Exit still ask about the unsaved text; Cancel keeps it.
     void ExpectStillAskedAbout(const Snapshot& document)
     {
+        const size_t seen = robot.Seen().size();
         robot.Press(IDCANCEL);
         FileNew(window);
         robot.Press(IDCANCEL);
         EXPECT_EQ(QuerySaveChanges(window), 0) << "Exit and the close box";
-        EXPECT_EQ(robot.Seen().size() >= 2 ? robot.Seen()[robot.Seen().size() - 2].caption : "", "Scrivet");
+        ASSERT_EQ(robot.Seen().size(), seen + 2);
+        for (size_t i = seen; i < seen + 2; ++i)
+            EXPECT_EQ(robot.Seen()[i].text.rfind("The text in the file ", 0), 0u) << robot.Seen()[i].text;
         EXPECT_EQ(Document(), document);
     }
 };
