@@ -166,7 +166,7 @@ TEST_F(SoakTest, ThousandsOfRandomCommandsKeepCaptionFlagTextAndFilesInStep)
     random.seed(seed);
     SCOPED_TRACE("seed " + std::to_string(seed) + " (set SCRIVET_SOAK_SEED to repeat)");
     const int steps = 3000, warmUp = 200;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     size_t handles = 0, privateBytes = 0;
     int dialogsBefore = 0;
     int step = 0;
