@@ -87,13 +87,11 @@ std::string MakeDocument(size_t megabytes, bool singleLine)
     return text;
 }
 
-void WriteWhole(const std::string& path, const std::string& bytes, bool flush)
+void WriteWhole(const std::string& path, const std::string& bytes)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    if (flush)
-        FlushFileBuffers(file);
     CloseHandle(file);
 }
 
@@ -121,7 +119,7 @@ void Transfer(HWND window)
     for (Size size : {Size{1, false}, Size{10, false}, Size{50, false}, Size{10, true}}) {
         std::string name = std::to_string(size.megabytes) + (size.singleLine ? "-line" : "");
         std::string source = TempPath("bench-" + name + ".txt"), target = TempPath("bench-out.txt");
-        WriteWhole(source, MakeDocument(size.megabytes, size.singleLine), false);
+        WriteWhole(source, MakeDocument(size.megabytes, size.singleLine));
         int runs = size.megabytes >= 50 ? 3 : 5;
         std::vector<double> open = Compare({[&] {
                                                 lstrcpyA(DocumentPath, source.c_str());
@@ -152,7 +150,7 @@ void Transfer(HWND window)
 void OpenOrder(HWND window, size_t megabytes)
 {
     std::string source = TempPath("bench-order.txt");
-    WriteWhole(source, MakeDocument(megabytes, false), false);
+    WriteWhole(source, MakeDocument(megabytes, false));
     auto program = [&] {
         lstrcpyA(DocumentPath, source.c_str());
         LoadDocument(window, EDITOR_ID);
@@ -247,7 +245,7 @@ void LoadOptions(HWND window)
 void Memory(HWND window, int megabytes)
 {
     std::string path = TempPath("bench-memory-" + std::to_string(megabytes) + ".txt");
-    WriteWhole(path, MakeDocument(megabytes, false), false);
+    WriteWhole(path, MakeDocument(megabytes, false));
     lstrcpyA(DocumentPath, path.c_str());
     LoadDocument(window, EDITOR_ID);
     // The bench script reads this process's peak from outside meanwhile.

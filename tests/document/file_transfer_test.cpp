@@ -2,7 +2,6 @@
 // the real edit control, and every failure the user is told about.
 #include "document_fixture.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -232,10 +231,9 @@ TEST_F(TransferTest, AFailedWriteIsReportedAsAFailure)
 // small file system for this when it runs as root and names it here.
 TEST_F(TransferTest, AWriteCutShortByAFullDiskIsReportedAsAFailure)
 {
-    const char* smallDisk = std::getenv("SCRIVET_SMALL_DISK");
-    if (!smallDisk || !*smallDisk)
+    if (SmallDisk().empty())
         GTEST_SKIP() << "no small disk: run the tests as root through the test session";
-    std::string path = std::string(smallDisk) + "\\cut-short.txt";
+    std::string path = SmallDisk() + "\\cut-short.txt";
     lstrcpyA(DocumentPath, path.c_str());
     PutEditorText(window, std::string(256 * 1024, 'x'));
     robot.Press(IDOK);

@@ -6,32 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
 
 class EditorFaultTest : public ::testing::Test {
 protected:
-    void File(char mnemonic)
-    {
-        PressAltCharacter('f');
-        PressKey(static_cast<WORD>(mnemonic));
-    }
-
-    // Chooses a path in the Save or Open dialog, typed as the user would.
-    void ChooseInDialog(const char* caption, const std::string& path)
-    {
-        ASSERT_NE(editor.WaitForDialog(caption), nullptr) << caption;
-        TypeText(path);
-        PressKey(VK_RETURN);
-    }
-
     // Waits for a message box, checks its text and dismisses it with Enter.
     void ExpectMessage(const char* caption, const std::string& text)
     {
-        HWND box = editor.WaitForDialog(caption);
-        ASSERT_NE(box, nullptr) << text;
-        EXPECT_EQ(MessageOf(box), text);
+        HWND box = editor.WaitForMessage(caption, text);
+        ASSERT_NE(box, nullptr);
         PressKey(VK_RETURN);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
     }
@@ -41,10 +24,9 @@ protected:
     {
         const std::string question = "The text in the file " + name + " has changed\n\nDo you want to save it?";
         for (char command : {'N', 'X'}) {
-            File(command);
-            HWND box = editor.WaitForDialog("Scrivet");
+            PickFromFileMenu(command);
+            HWND box = editor.WaitForMessage("Scrivet", question);
             ASSERT_NE(box, nullptr) << command;
-            EXPECT_EQ(MessageOf(box), question);
             PressKey(VK_ESCAPE);
             ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
         }
@@ -57,10 +39,9 @@ protected:
 
 TEST_F(EditorFaultTest, ADiskThatFillsUpWhileSavingKeepsTheTextAndStillAsks)
 {
-    const char* disk = std::getenv("SCRIVET_SMALL_DISK");
-    if (!disk || !*disk)
+    if (SmallDisk().empty())
         GTEST_SKIP() << "no small disk: run the tests as root through the test session";
-    std::string path = std::string(disk) + "\\e2e-full.txt";
+    std::string path = SmallDisk() + "\\e2e-full.txt";
     std::string text;
     for (int line = 0; line < 2000; ++line)
         text += "line " + std::to_string(line) + " of a document that will not fit\r\n";
@@ -68,8 +49,8 @@ TEST_F(EditorFaultTest, ADiskThatFillsUpWhileSavingKeepsTheTextAndStillAsks)
     PressWithCtrl('V');
     ASSERT_TRUE(WaitUntil([&] { return editor.Text().size() == text.size(); }));
 
-    File('A');
-    ChooseInDialog("Save as", path);
+    PickFromFileMenu('A');
+    editor.ChooseInFileDialog("Save as", path);
     ExpectMessage("Error", "Error writing file");
 
     EXPECT_EQ(editor.Text(), text);
@@ -84,15 +65,15 @@ TEST_F(EditorFaultTest, AFileAnotherProgramHoldsCannotBeOpenedOrReplaced)
     HeldFile holder(path, "the other program's bytes");
     TypeText("mine");
 
-    File('O');
+    PickFromFileMenu('O');
     PressKey('N');  // do not save first
-    ChooseInDialog("Open", path);
+    editor.ChooseInFileDialog("Open", path);
     ExpectMessage("Scrivet", "Unable to open file");
     EXPECT_EQ(editor.Caption(), "Untitled - Scrivet") << "the path of the text it holds";
     EXPECT_EQ(editor.Text(), "mine");
 
-    File('A');
-    ChooseInDialog("Save as", path);
+    PickFromFileMenu('A');
+    editor.ChooseInFileDialog("Save as", path);
     ExpectMessage("Scrivet", "Unable to open file");
     EXPECT_EQ(editor.Text(), "mine");
     ExpectStillAsked(path);

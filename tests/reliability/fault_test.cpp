@@ -6,7 +6,6 @@
 #include "process_usage.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -36,12 +35,6 @@ protected:
         EXPECT_EQ(Document(), document);
     }
 };
-
-std::string SmallDisk()
-{
-    const char* disk = std::getenv("SCRIVET_SMALL_DISK");
-    return disk ? disk : "";
-}
 
 TEST_F(FaultTest, ADiskThatFillsUpWhileSavingLosesNoText)
 {

@@ -13,13 +13,6 @@ const std::string UntitledQuestion = "The text in the file Untitled has changed\
 
 class EditorTest : public ::testing::Test {
 protected:
-    // Picks File, then the item with this mnemonic.
-    void File(char mnemonic)
-    {
-        PressAltCharacter('f');
-        PressKey(static_cast<WORD>(mnemonic));
-    }
-
     void ExpectExitsWithCodeZero()
     {
         DWORD exitCode = 1;
@@ -47,7 +40,7 @@ TEST_F(EditorTest, StartsUntitledAndExitsAtOnceWhenNothingIsUnsaved)
     EXPECT_EQ(editor.Caption(), "Untitled - Scrivet");
     EXPECT_NE(GetMenu(editor.Window()), nullptr);
 
-    File('X');
+    PickFromFileMenu('X');
 
     ExpectExitsWithCodeZero();
 }
@@ -56,10 +49,8 @@ TEST_F(EditorTest, TypedTextSavedAsLandsOnDiskByteForByte)
 {
     std::string path = folder.Path("typed.txt");
     TypeText("Hello,\nworld!");
-    File('A');
-    ASSERT_NE(editor.WaitForDialog("Save as"), nullptr);
-    TypeText(path);
-    PressKey(VK_RETURN);
+    PickFromFileMenu('A');
+    editor.ChooseInFileDialog("Save as", path);
 
     EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
     EXPECT_EQ(ReadBytes(path), "Hello,\r\nworld!");
@@ -68,10 +59,9 @@ TEST_F(EditorTest, TypedTextSavedAsLandsOnDiskByteForByte)
 TEST_F(EditorTest, NewWithUnsavedTextAsksAndNoClearsTheEditor)
 {
     TypeText("draft");
-    File('N');
-    HWND question = editor.WaitForDialog("Scrivet");
+    PickFromFileMenu('N');
+    HWND question = editor.WaitForMessage("Scrivet", UntitledQuestion);
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(MessageOf(question), UntitledQuestion);
     PressKey('N');
 
     EXPECT_TRUE(WaitUntil([&] { return editor.Text().empty(); }));
@@ -82,10 +72,8 @@ TEST_F(EditorTest, OpenShowsTheFilesTextAndPath)
 {
     std::string path = folder.Path("letter.txt");
     WriteBytes(path, "Dear reader,\r\nhello.");
-    File('O');
-    ASSERT_NE(editor.WaitForDialog("Open"), nullptr);
-    TypeText(path);
-    PressKey(VK_RETURN);
+    PickFromFileMenu('O');
+    editor.ChooseInFileDialog("Open", path);
 
     EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
     EXPECT_EQ(editor.Text(), "Dear reader,\r\nhello.");
@@ -149,10 +137,9 @@ TEST_F(EditorTest, TheEditorFillsTheClientAreaAfterEverySizing)
 TEST_F(EditorTest, ExitWithUnsavedTextAsksAndCancelKeepsTheText)
 {
     TypeText("unsaved");
-    File('X');
-    HWND question = editor.WaitForDialog("Scrivet");
+    PickFromFileMenu('X');
+    HWND question = editor.WaitForMessage("Scrivet", UntitledQuestion);
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(MessageOf(question), UntitledQuestion);
     PressKey(VK_ESCAPE);
 
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
@@ -164,9 +151,8 @@ TEST_F(EditorTest, TheCloseBoxWithUnsavedTextAsksAndNoEndsTheProgram)
 {
     TypeText("unsaved");
     ClickCloseBox(editor.Window());
-    HWND question = editor.WaitForDialog("Scrivet");
+    HWND question = editor.WaitForMessage("Scrivet", UntitledQuestion);
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(MessageOf(question), UntitledQuestion);
     PressKey('N');
 
     ExpectExitsWithCodeZero();

@@ -169,6 +169,26 @@ HWND EditorProcess::WaitForDialog(const std::string& caption) const
     return dialog;
 }
 
+HWND EditorProcess::WaitForMessage(const std::string& caption, const std::string& text) const
+{
+    HWND box = WaitForDialog(caption);
+    EXPECT_NE(box, nullptr) << "no \"" << caption << "\" box saying \"" << text << "\"";
+    if (box) {
+        EXPECT_EQ(MessageOf(box), text);
+    }
+    return box;
+}
+
+void EditorProcess::ChooseInFileDialog(const std::string& caption, const std::string& path) const
+{
+    if (!WaitForDialog(caption)) {
+        ADD_FAILURE() << "no \"" << caption << "\" dialog";
+        return;
+    }
+    TypeText(path);
+    PressKey(VK_RETURN);
+}
+
 bool EditorProcess::Running() const
 {
     return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
@@ -196,6 +216,12 @@ void TypeText(const std::string& text)
 void PressKey(WORD virtualKey)
 {
     PressWith({}, virtualKey);
+}
+
+void PickFromFileMenu(char mnemonic)
+{
+    PressAltCharacter('f');
+    PressKey(static_cast<WORD>(mnemonic));
 }
 
 void PressAltCharacter(char c)

@@ -28,6 +28,11 @@ public:
     // A dialog of the program's with this caption, once it is shown; null
     // when none came.
     HWND WaitForDialog(const std::string& caption) const;
+    // A message box with this caption, checked to say this text; null (and a
+    // failed test) when none came.
+    HWND WaitForMessage(const std::string& caption, const std::string& text) const;
+    // Types the path into the file dialog with this caption and confirms it.
+    void ChooseInFileDialog(const std::string& caption, const std::string& path) const;
     // True once the program has ended; its exit code goes to exitCode.
     bool WaitForExit(DWORD& exitCode) const;
     bool Running() const;
@@ -46,6 +51,8 @@ std::string TextOf(HWND window);
 std::string MessageOf(HWND box);
 
 // Real input, through the system's input stream to the foreground window.
+// Picks File, then the item with this mnemonic.
+void PickFromFileMenu(char mnemonic);
 void TypeText(const std::string& text);
 void PressKey(WORD virtualKey);
 // The key that types this character, with Alt held (and Shift where the

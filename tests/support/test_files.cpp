@@ -141,6 +141,12 @@ std::string ReadOnlyFile(const TempFolder& folder, const std::string& bytes)
     return path;
 }
 
+std::string SmallDisk()
+{
+    const char* disk = std::getenv("SCRIVET_SMALL_DISK");
+    return disk ? disk : "";
+}
+
 void MakeSparseFile(const std::string& path, unsigned long long size)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -40,5 +40,9 @@ private:
 // read-only mount (SCRIVET_READ_ONLY_FILE), which then holds its own bytes.
 std::string ReadOnlyFile(const TempFolder& folder, const std::string& bytes);
 
+// The drive of a small disk that fills up (a test session run as root
+// mounts one and names it in SCRIVET_SMALL_DISK), or "" when there is none.
+std::string SmallDisk();
+
 // Makes a sparse file of the given size, with no data written.
 void MakeSparseFile(const std::string& path, unsigned long long size);
