@@ -20,11 +20,17 @@ protected:
         EXPECT_EQ(exitCode, 0u);
     }
 
+    // The program sizes its editor when it handles WM_SIZE, in its own
+    // process; the check waits for that before it compares.
     void ExpectEditorFillsClientArea()
     {
         RECT client, inside;
-        GetClientRect(editor.Window(), &client);
-        GetWindowRect(editor.Editor(), &inside);
+        auto measure = [&] {
+            GetClientRect(editor.Window(), &client);
+            GetWindowRect(editor.Editor(), &inside);
+            return inside.right - inside.left == client.right && inside.bottom - inside.top == client.bottom;
+        };
+        WaitUntil(measure);
         EXPECT_EQ(inside.right - inside.left, client.right);
         EXPECT_EQ(inside.bottom - inside.top, client.bottom);
     }
@@ -64,8 +70,9 @@ TEST_F(EditorTest, NewWithUnsavedTextAsksAndNoClearsTheEditor)
     ASSERT_NE(question, nullptr);
     PressKey('N');
 
-    EXPECT_TRUE(WaitUntil([&] { return editor.Text().empty(); }));
-    EXPECT_EQ(editor.Caption(), "Untitled - Scrivet");
+    // New clears the text first and names the caption after.
+    EXPECT_TRUE(WaitUntil([&] { return editor.Text().empty() && editor.Caption() == "Untitled - Scrivet"; }))
+        << editor.Caption();
 }
 
 TEST_F(EditorTest, OpenShowsTheFilesTextAndPath)
