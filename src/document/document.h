@@ -12,6 +12,8 @@
 extern char DocumentPath[MAX_PATH];
 // 1 while the editor holds changes that are not saved, else 0.
 extern int DocumentModified;
+// Set when the editor reports that it could not take all of a text.
+extern int EditorRefusedText;
 
 // Caption and change tracking
 void RefreshTitle(HWND window);

@@ -4,6 +4,7 @@
 
 char DocumentPath[MAX_PATH];
 int DocumentModified;
+int EditorRefusedText;
 
 void RefreshTitle(HWND window)
 {
@@ -21,4 +22,7 @@ void TrackEditorNotification(int notificationCode)
 {
     if (notificationCode == EN_CHANGE)
         DocumentModified = 1;
+    // Out of memory, or past its limit: the load asks after this.
+    if (notificationCode == EN_ERRSPACE || notificationCode == EN_MAXTEXT)
+        EditorRefusedText = 1;
 }

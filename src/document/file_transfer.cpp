@@ -1,47 +1,56 @@
 // Moves a document between the editor and the file named by DocumentPath,
 // byte for byte: no header, no terminator, no conversion of line ends.
 #include "document.h"
+#include "transfer_support.h"
 
-#include <memory>
+#include <cstring>
 
 namespace {
 
-struct FileCloser {
-    void operator()(HANDLE file) const { CloseHandle(file); }
-};
-// Holds an open file; empty (null) when the open failed.
-using UniqueFile = std::unique_ptr<void, FileCloser>;
-
-struct HeapReleaser {
-    void operator()(char* block) const { HeapFree(GetProcessHeap(), 0, block); }
-};
-using UniqueBuffer = std::unique_ptr<char, HeapReleaser>;
-
-// No sharing: no other program can change the file while we read or write it.
-UniqueFile OpenFileForTransfer(const char* path, DWORD access, DWORD disposition)
+bool CodePageHasDoubleBytes()
 {
-    HANDLE file = CreateFileA(path, access, 0, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
-    return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
+    CPINFO codePage;
+    return GetCPInfo(CP_ACP, &codePage) && codePage.MaxCharSize > 1;
 }
 
-UniqueBuffer AllocateTransferBuffer(DWORD size)
+// Puts the text into the editor and reads it back. Answers 1 when the editor
+// shows it, 0 when the editor refused it (it then may hold part of it).
+int ShowInEditor(HWND window, int editorId, const char* text, DWORD length)
 {
-    return UniqueBuffer(static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size)));
-}
+    EditorRefusedText = 0;
+    BOOL taken = SetDlgItemTextA(window, editorId, text);
 
-void Report(HWND window, const char* text, const char* caption)
-{
-    MessageBoxA(window, text, caption, MB_OK);
+    DWORD shownLength = GetWindowTextLengthA(GetDlgItem(window, editorId));
+    UniqueBuffer shown = AllocateTransferBuffer(shownLength + 1);
+    if (!shown) {
+        ReportNoMemory(window);
+        return 0;
+    }
+    shownLength = GetDlgItemTextA(window, editorId, shown.get(), shownLength + 1);
+    if (shownLength == length && std::memcmp(shown.get(), text, length) == 0)
+        return 1;
+    // The control keeps its text as Unicode: under a double-byte code page,
+    // bytes that are no character there come back as others. The user sees
+    // the text as the code page shows it, and is told.
+    if (taken && !EditorRefusedText && CodePageHasDoubleBytes()) {
+        MessageBoxA(window,
+                    "This file holds bytes that the system's code page cannot show as they are.\n\n"
+                    "If you save it, those bytes will be changed.",
+                    "Scrivet", MB_OK | MB_ICONWARNING);
+        return 1;
+    }
+    ReportNoMemory(window);
+    return 0;
 }
 
 } // namespace
 
 int LoadDocument(HWND window, int editorId)
 {
-    UniqueFile file = OpenFileForTransfer(DocumentPath, GENERIC_READ, OPEN_EXISTING);
+    WaitCursor busy;
+    UniqueFile file = OpenFile(DocumentPath, GENERIC_READ, 0, OPEN_EXISTING);
     if (!file) {
-        Report(window, "Unable to open file", "Scrivet");
+        ReportCannotOpen(window);
         return 0;
     }
 
@@ -50,63 +59,60 @@ int LoadDocument(HWND window, int editorId)
     SetLastError(NO_ERROR);
     DWORD size = GetFileSize(file.get(), &sizeHigh);
     if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-        Report(window, "Error reading file", nullptr);
+        ReportCannotRead(window);
         return 0;
     }
     // The length and its NUL must fit the 32-bit count, or the buffer would be
     // smaller than the file and the text cut without a word.
     if (sizeHigh != 0 || size == MAXDWORD) {
-        Report(window, "Insufficient memory", "Error");
+        ReportNoMemory(window);
         return 0;
     }
 
     UniqueBuffer buffer = AllocateTransferBuffer(size + 1);
     if (!buffer) {
-        Report(window, "Insufficient memory", "Error");
+        ReportNoMemory(window);
         return 0;
     }
+    // Fewer bytes than the file's size would be a cut text taken for the file.
     DWORD bytesRead = 0;
-    if (!ReadFile(file.get(), buffer.get(), size, &bytesRead, nullptr)) {
-        Report(window, "Error reading file", nullptr);
+    if (!ReadFile(file.get(), buffer.get(), size, &bytesRead, nullptr) || bytesRead != size) {
+        ReportCannotRead(window);
         return 0;
     }
     file.reset();
 
     // The editor shows the text up to the first NUL, if the file has one.
     buffer.get()[bytesRead] = '\0';
-    SetDlgItemTextA(window, editorId, buffer.get());
+    if (!ShowInEditor(window, editorId, buffer.get(), lstrlenA(buffer.get()))) {
+        // What the editor holds now may be neither the old text nor the
+        // file's: it must not be dropped or saved over a file unasked.
+        DocumentModified = 1;
+        return 0;
+    }
     return 1;
 }
 
 int StoreDocument(HWND window, int editorId)
 {
-    // The text is taken before the file is opened, because opening empties it:
-    // a failure here must leave the old file as it was.
+    WaitCursor busy;
+    // The text is taken before any file is touched: a failure here must leave
+    // the old file as it was.
     DWORD length = GetWindowTextLengthA(GetDlgItem(window, editorId));
     UniqueBuffer buffer = AllocateTransferBuffer(length + 1);
     if (!buffer) {
-        Report(window, "Insufficient memory", "Error");
+        ReportNoMemory(window);
         return 0;
     }
     // Write what was copied: the length is only an upper bound of it.
     length = GetDlgItemTextA(window, editorId, buffer.get(), length + 1);
-
-    UniqueFile file = OpenFileForTransfer(DocumentPath, GENERIC_WRITE, CREATE_ALWAYS);
-    if (!file) {
-        Report(window, "Unable to open file", "Scrivet");
-        return 0;
-    }
-    DWORD bytesWritten = 0;
-    // Flushed before we report success, so a save survives a power cut.
-    if (!WriteFile(file.get(), buffer.get(), length, &bytesWritten, nullptr)
-        || bytesWritten != length || !FlushFileBuffers(file.get())) {
-        Report(window, "Error writing file", nullptr);
-        return 0;
-    }
-    return 1;
+    return SaveSafely(window, DocumentPath, buffer.get(), length) ? 1 : 0;
 }
 
+// Every existing file counts, readable or not, so that replacing one is
+// always asked about.
 int FileExists(const char* path)
 {
-    return OpenFileForTransfer(path, GENERIC_READ, OPEN_EXISTING) != nullptr;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -11,6 +11,11 @@ char WindowClassName[100];
 
 namespace {
 
+// Commands under way. A command's questions and dialogs run message loops of
+// their own, in which this window still receives messages; none of those may
+// start a second command inside the first.
+int CommandsRunning;
+
 void CreateEditor(HWND window)
 {
     HWND editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
@@ -103,16 +108,29 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetWindowPos(GetDlgItem(window, EDITOR_ID), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
                      SWP_NOZORDER | SWP_NOMOVE);
         return 0;
-    case WM_COMMAND:
-        if (RouteCommand(window, LOWORD(wParam), HIWORD(wParam)))
+    case WM_COMMAND: {
+        ++CommandsRunning;
+        bool routed = RouteCommand(window, LOWORD(wParam), HIWORD(wParam));
+        --CommandsRunning;
+        if (routed)
             return 0;
         break;
+    }
     case WM_CLOSE:
-        CloseIfUserAgrees(window);
+        if (CommandsRunning == 0)
+            CloseIfUserAgrees(window);
         return 0;
-    case WM_QUERYENDSESSION:
-        // Nonzero lets the session end; the user may still cancel it here.
-        return QuerySaveChanges(window);
+    case WM_QUERYENDSESSION: {
+        // Nonzero lets the session end. While a command waits for the user,
+        // unsaved text makes the session wait; otherwise the user may still
+        // cancel it here.
+        if (CommandsRunning)
+            return !DocumentModified;
+        ++CommandsRunning;
+        int mayEnd = QuerySaveChanges(window);
+        --CommandsRunning;
+        return mayEnd;
+    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

@@ -171,7 +171,8 @@ TEST_F(FileCommandTest, NewDoesNotDropTextWhoseSaveFailed)
     TypeIntoEditor(window, "precious");
     robot.Press(IDYES);
     robot.ChooseFile(held);
-    robot.Press(IDOK);  // "Unable to open file"
+    robot.Press(IDYES);  // replace it: the file exists, though it is held
+    robot.Press(IDOK);   // "Unable to open file"
 
     FileNew(window);
 
@@ -370,6 +371,7 @@ TEST_F(FileCommandTest, AFailedSaveIsNoSuccessAndTheChangesStayUnsaved)
         EXPECT_EQ(Document(), (Snapshot{"new", held, 1, held + " - Scrivet"}));
 
         robot.ChooseFile(held);
+        robot.Press(IDYES);
         robot.Press(IDOK);
         EXPECT_EQ(FileSaveAs(window), 0);
         EXPECT_EQ(DocumentModified, 1);

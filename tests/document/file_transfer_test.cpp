@@ -244,7 +244,7 @@ TEST_F(TransferTest, AWriteCutShortByAFullDiskIsReportedAsAFailure)
     DeleteFileA(path.c_str());
 }
 
-TEST_F(TransferTest, FileExistsOnlyForFilesThatCanBeOpenedForReading)
+TEST_F(TransferTest, FileExistsForEveryFileWhetherItCanBeReadOrNot)
 {
     std::string file = folder.Path("present.txt"), held = folder.Path("held.txt");
     WriteBytes(file, "x");
@@ -255,7 +255,7 @@ TEST_F(TransferTest, FileExistsOnlyForFilesThatCanBeOpenedForReading)
     EXPECT_EQ(FileExists(""), 0);
     CreateDirectoryA(folder.Path("folder").c_str(), nullptr);
     EXPECT_EQ(FileExists(folder.Path("folder").c_str()), 0) << "a directory";
-    EXPECT_EQ(FileExists(held.c_str()), 0) << "held open without sharing";
+    EXPECT_EQ(FileExists(held.c_str()), 1) << "held open without sharing";
     EXPECT_EQ(FileExists(ReadOnlyFile(folder, "x").c_str()), 1) << "read-only";
 }
 

@@ -74,6 +74,9 @@ TEST_F(EditorFaultTest, AFileAnotherProgramHoldsCannotBeOpenedOrReplaced)
 
     PickFromFileMenu('A');
     editor.ChooseInFileDialog("Save as", path);
+    HWND question = editor.WaitForMessage("Save as", path + "\nAlready exists, do you want to replace it?");
+    ASSERT_NE(question, nullptr) << "a file another program holds still exists";
+    PressKey('Y');
     ExpectMessage("Scrivet", "Unable to open file");
     EXPECT_EQ(editor.Text(), "mine");
     ExpectStillAsked(path);

@@ -53,10 +53,11 @@ TEST_F(FaultTest, ADiskThatFillsUpWhileSavingLosesNoText)
     EXPECT_EQ(Document(), (Snapshot{text, path, 1, path + " - Scrivet"}));
     ExpectStillAskedAbout(Document());
 
+    EXPECT_FALSE(Exists(path)) << "nothing is left of a new file that did not fit";
+
     // New's Yes goes through the same failing save, and New does not go on.
     robot.Press(IDYES);
     robot.ChooseFile(path);
-    robot.Press(IDYES);  // replace the part that was written
     robot.Press(IDOK);
     FileNew(window);
     EXPECT_EQ(robot.Last().text, "Error writing file");
@@ -79,7 +80,8 @@ TEST_F(FaultTest, AFileAnotherProgramHoldsIsReportedAndNothingIsLost)
     EXPECT_EQ(robot.Last().text, "Unable to open file");
     EXPECT_EQ(Document(), before) << "Open";
 
-    robot.ChooseFile(held);  // no replace question: a file that cannot be read counts as absent
+    robot.ChooseFile(held);
+    robot.Press(IDYES);  // the file exists, though another program holds it
     robot.Press(IDOK);
     EXPECT_EQ(FileSaveAs(window), 0);
     EXPECT_EQ(robot.Last().text, "Unable to open file");

@@ -150,4 +150,28 @@ TEST_F(MainWindowTest, TheEndOfTheSessionAsksAboutUnsavedText)
     EXPECT_NE(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), 0);
 }
 
+// The session may end while a command waits for the user: it must not start
+// a second command (a Save As inside the Open) from inside the first.
+TEST_F(MainWindowTest, TheEndOfTheSessionWhileTheOpenDialogIsUpStartsNoOtherCommand)
+{
+    for (bool unsaved : {false, true}) {
+        SCOPED_TRACE(unsaved ? "with unsaved text" : "with nothing unsaved");
+        FileNew(window);
+        if (unsaved)
+            SendMessageA(Editor(), WM_CHAR, 'x', 1);
+        const Snapshot before = Document();
+        if (unsaved)
+            robot.Press(IDNO);  // Open's own question: do not save first
+        robot.CancelFileDialog();
+        LRESULT mayEnd = -1;
+        robot.WhileShown([&] { mayEnd = SendMessageA(window, WM_QUERYENDSESSION, 0, 0); });
+
+        Command(CMD_FILE_OPEN);
+
+        EXPECT_EQ(mayEnd != 0, !unsaved) << "unsaved text makes the session wait";
+        robot.ExpectScriptDone();
+        EXPECT_EQ(Document(), before);
+    }
+}
+
 } // namespace

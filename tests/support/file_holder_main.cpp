@@ -1,13 +1,17 @@
-// Another program that holds a file open without sharing, as an editor or a
-// backup tool might, until it is told to let go.
-// Usage: file_holder PATH READY-EVENT RELEASE-EVENT
+// Another program that holds a file open for reading and writing, as an
+// editor or a backup tool might, sharing what it is told, until it is told
+// to let go.
+// Usage: file_holder PATH READY-EVENT RELEASE-EVENT [SHARE-MODE]
 #include <windows.h>
+
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
-    HANDLE file = CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    DWORD sharing = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 0;
+    HANDLE file = CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 1;

@@ -103,17 +103,25 @@ Robot::~Robot()
 
 void Robot::Press(int button)
 {
-    script_.push_back({false, button, ""});
+    script_.push_back({false, button, "", {}});
 }
 
 void Robot::ChooseFile(const std::string& path)
 {
-    script_.push_back({true, IDOK, path});
+    script_.push_back({true, IDOK, path, {}});
 }
 
 void Robot::CancelFileDialog()
 {
-    script_.push_back({true, IDCANCEL, ""});
+    script_.push_back({true, IDCANCEL, "", {}});
+}
+
+void Robot::WhileShown(std::function<void()> action)
+{
+    if (script_.empty())
+        ADD_FAILURE() << "WhileShown needs a scripted window";
+    else
+        script_.back().whileShown = std::move(action);
 }
 
 const SeenWindow& Robot::Last() const
@@ -187,6 +195,8 @@ void Robot::Respond(HWND dialog)
     }
     Answer answer = script_.front();
     script_.pop_front();
+    if (answer.whileShown)
+        answer.whileShown();
     if (answer.fileDialog && answer.button == IDOK) {
         SetDlgItemTextA(dialog, FileNameId, answer.path.c_str());
         SetTimer(messages_, reinterpret_cast<UINT_PTR>(dialog), 15000, nullptr);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     void ChooseFile(const std::string& path);
     // The next modal window is a file dialog: cancel it.
     void CancelFileDialog();
+    // Runs this while the window last scripted is up, before answering it.
+    void WhileShown(std::function<void()> action);
 
     const std::vector<SeenWindow>& Seen() const { return seen_; }
     // The last window seen; fails the test when none was.
@@ -49,6 +52,7 @@ private:
         bool fileDialog;
         int button;
         std::string path;
+        std::function<void()> whileShown;
     };
 
     static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -59,6 +60,28 @@ std::string TempFolder::Path(const std::string& name) const
     return folder_ + "\\" + name;
 }
 
+std::vector<std::string> TempFolder::Names() const
+{
+    return NamesIn(folder_);
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -91,7 +114,7 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-HeldFile::HeldFile(const std::string& path, const std::string& bytes)
+HeldFile::HeldFile(const std::string& path, const std::string& bytes, unsigned long sharing)
 {
     WriteBytes(path, bytes);
     static int counter;
@@ -104,7 +127,8 @@ HeldFile::HeldFile(const std::string& path, const std::string& bytes)
     std::string holder = self;
     holder.erase(holder.find_last_of('\\') + 1);
     holder += "file_holder.exe";
-    std::string command = "\"" + holder + "\" \"" + path + "\" " + name + "-ready " + name + "-release";
+    std::string command = "\"" + holder + "\" \"" + path + "\" " + name + "-ready " + name + "-release "
+        + std::to_string(sharing);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -141,10 +165,56 @@ std::string ReadOnlyFile(const TempFolder& folder, const std::string& bytes)
     return path;
 }
 
+namespace {
+
+std::string Setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
 std::string SmallDisk()
 {
-    const char* disk = std::getenv("SCRIVET_SMALL_DISK");
-    return disk ? disk : "";
+    return Setting("SCRIVET_SMALL_DISK");
+}
+
+std::string SecondSmallDisk()
+{
+    return Setting("SCRIVET_SECOND_SMALL_DISK");
+}
+
+std::string FileInClosedFolder()
+{
+    return Setting("SCRIVET_FILE_IN_CLOSED_FOLDER");
+}
+
+void MakeLinuxSymlink(const std::string& folder, const std::string& target, const std::string& link)
+{
+    // Wine starts Linux programs too.
+    std::string command = "/bin/ln -s \"" + target + "\" \"" + link + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                               &startup, &process));
+    // The process handle of a Linux program does not say when it ends.
+    for (int i = 0; i < 200 && !Exists(folder + "\\" + link); ++i)
+        Sleep(50);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_TRUE(Exists(folder + "\\" + link)) << "no link " << link;
+}
+
+unsigned long LinkCount(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
+    CloseHandle(file);
+    return information.nNumberOfLinks;
 }
 
 void MakeSparseFile(const std::string& path, unsigned long long size)

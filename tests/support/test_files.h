@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempFolder {
 public:
@@ -12,6 +13,8 @@ public:
 
     // The full Windows path of a name inside the folder.
     std::string Path(const std::string& name) const;
+    // The names of the files and folders in it, sorted.
+    std::vector<std::string> Names() const;
 
 private:
     std::string folder_;
@@ -21,11 +24,15 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // The whole file; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
-// A file with the given bytes, held open without sharing by another program
-// (a process of its own) until the holder goes.
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder);
+
+// A file with the given bytes, held open for reading and writing by another
+// program (a process of its own), sharing what it is told (by default
+// nothing), until the holder goes.
 class HeldFile {
 public:
-    HeldFile(const std::string& path, const std::string& bytes);
+    HeldFile(const std::string& path, const std::string& bytes, unsigned long sharing = 0);
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
@@ -43,6 +50,19 @@ std::string ReadOnlyFile(const TempFolder& folder, const std::string& bytes);
 // The drive of a small disk that fills up (a test session run as root
 // mounts one and names it in SCRIVET_SMALL_DISK), or "" when there is none.
 std::string SmallDisk();
+// Another such disk, for a test that needs one to itself.
+std::string SecondSmallDisk();
+
+// A file that can be written, in a folder that takes no new file (a test
+// session run as root provides one), or "" when there is none.
+std::string FileInClosedFolder();
+
+// Makes a symbolic link on the Linux side, link naming target, both in the
+// folder (Wine makes no such links itself).
+void MakeLinuxSymlink(const std::string& folder, const std::string& target, const std::string& link);
+
+// How many names (hard links) the file has.
+unsigned long LinkCount(const std::string& path);
 
 // Makes a sparse file of the given size, with no data written.
 void MakeSparseFile(const std::string& path, unsigned long long size);

@@ -1,0 +1,45 @@
+// The pieces the load and the store share.
+#include "transfer_support.h"
+
+UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition)
+{
+    HANDLE file = CreateFileA(path, access, sharing, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+UniqueBuffer AllocateTransferBuffer(DWORD size)
+{
+    return UniqueBuffer(static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size)));
+}
+
+void Report(HWND window, const char* text, const char* caption)
+{
+    // The box is no wait: it shows the arrow, as every message box does.
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    MessageBoxA(window, text, caption, MB_OK);
+}
+
+WaitCursor::WaitCursor() : previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+
+WaitCursor::~WaitCursor()
+{
+    SetCursor(previous);
+}
+
+bool WriteWhole(HANDLE file, const char* bytes, DWORD length)
+{
+    // A write may take fewer bytes than asked and still succeed (a disk that
+    // fills up); only the next one fails. So write until all are taken.
+    for (DWORD done = 0; done < length;) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes + done, length - done, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    // An old longer file ends after the new bytes; a device has no end to set.
+    if (GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file))
+        return false;
+    // Flushed before the save counts, so it survives a power cut.
+    return FlushFileBuffers(file) != 0;
+}

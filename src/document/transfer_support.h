@@ -1,0 +1,47 @@
+// What the load and the store share: owned file handles and transfer
+// buffers, the user's failure messages, and a write that finishes its job.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+struct FileCloser {
+    void operator()(HANDLE file) const { CloseHandle(file); }
+};
+// Holds an open file; empty (null) when the open failed.
+using UniqueFile = std::unique_ptr<void, FileCloser>;
+
+struct HeapReleaser {
+    void operator()(char* block) const { HeapFree(GetProcessHeap(), 0, block); }
+};
+using UniqueBuffer = std::unique_ptr<char, HeapReleaser>;
+
+UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition);
+UniqueBuffer AllocateTransferBuffer(DWORD size);
+
+// The failure messages: an OK button alone, owned by the window, with the
+// arrow cursor.
+void Report(HWND window, const char* text, const char* caption);
+inline void ReportCannotOpen(HWND window) { Report(window, "Unable to open file", "Scrivet"); }
+inline void ReportCannotRead(HWND window) { Report(window, "Error reading file", nullptr); }
+inline void ReportCannotWrite(HWND window) { Report(window, "Error writing file", nullptr); }
+inline void ReportNoMemory(HWND window) { Report(window, "Insufficient memory", "Error"); }
+
+// The wait cursor while a transfer runs; the cursor it replaced comes back
+// when the transfer ends, on every path.
+struct WaitCursor {
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    HCURSOR previous;
+};
+
+// Writes every byte from the file's start, ends a disk file after them and
+// flushes them to the disk; false on any failure.
+bool WriteWhole(HANDLE file, const char* bytes, DWORD length);
+
+// Writes the text to the file at path without ever costing the file's old
+// contents; reports its own failures and answers whether it stored the text.
+bool SaveSafely(HWND window, const char* path, const char* bytes, DWORD length);

@@ -1,0 +1,219 @@
+// A save never costs the old file, and a load that did not bring the whole
+// file into the editor never counts: through the file commands on the real
+// main window, against real files of every kind a save may meet.
+#include "document_fixture.h"
+
+#include <memory>
+
+namespace {
+
+const std::string OldBytes = "the old file's bytes\r\n";
+const std::string NewText = "the new text";
+
+// What a save meets at the document's path, and what it must do there.
+enum class Target { Plain, Hidden, ReadOnlyAttribute, HardLinked, SymbolicLink, Held };
+
+struct SaveCase {
+    const char* name;
+    Target target;
+    unsigned long holderSharing;  // for Target::Held
+    bool saved;
+};
+
+const SaveCase SaveCases[] = {
+    {"a plain file", Target::Plain, 0, true},
+    {"a hidden file", Target::Hidden, 0, true},
+    {"a file with the read-only attribute", Target::ReadOnlyAttribute, 0, false},
+    {"a file with a second name (hard link)", Target::HardLinked, 0, true},
+    {"a symbolic link made on the Linux side", Target::SymbolicLink, 0, true},
+    {"a file another program holds without sharing", Target::Held, 0, false},
+    {"a file another program holds sharing reading and writing", Target::Held, FILE_SHARE_READ | FILE_SHARE_WRITE,
+     false},
+    {"a file another program holds sharing everything, deleting too", Target::Held,
+     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+};
+
+TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
+{
+    for (const SaveCase& c : SaveCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::string path = place.Path("target.txt"), other = place.Path("other.txt");
+        std::vector<std::string> names = {"target.txt"};
+        std::unique_ptr<HeldFile> holder;
+        WriteBytes(path, OldBytes);
+        switch (c.target) {
+        case Target::Plain:
+            break;
+        case Target::Hidden:
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            break;
+        case Target::ReadOnlyAttribute:
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            break;
+        case Target::HardLinked:
+            ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr));
+            names = {"other.txt", "target.txt"};
+            break;
+        case Target::SymbolicLink:
+            DeleteFileA(path.c_str());
+            WriteBytes(other, OldBytes);
+            MakeLinuxSymlink(place.Path(""), "other.txt", "target.txt");
+            names = {"other.txt", "target.txt"};
+            break;
+        case Target::Held:
+            holder = std::make_unique<HeldFile>(path, OldBytes, c.holderSharing);
+            break;
+        }
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        PutEditorText(window, "");
+        EditedDocument(path, NewText);
+        if (!c.saved)
+            robot.Press(IDOK);
+
+        EXPECT_EQ(FileSave(window), c.saved ? 1 : 0);
+
+        if (!c.saved) {
+            EXPECT_EQ(robot.Last().text, "Unable to open file");
+            EXPECT_EQ(robot.Last().caption, "Scrivet");
+        }
+        robot.ExpectScriptDone();
+        EXPECT_EQ(Document(), (Snapshot{NewText, path, c.saved ? 0 : 1, path + " - Scrivet"}));
+        holder.reset();
+        EXPECT_EQ(ReadBytes(path), c.saved ? NewText : OldBytes);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes) << "attributes kept";
+        EXPECT_EQ(place.Names(), names) << "no other file left behind";
+        if (c.target == Target::HardLinked) {
+            EXPECT_EQ(LinkCount(path), 2u) << "the names stay one file";
+            EXPECT_EQ(ReadBytes(other), NewText);
+        }
+        if (c.target == Target::SymbolicLink) {
+            EXPECT_EQ(ReadBytes(other), NewText) << "the file the link names takes the text, and the link stays";
+        }
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// Room for the new text but not for both copies at once: the save fails
+// and the old file stays whole, rather than ending cut.
+TEST_F(DocumentTest, ASaveThatDoesNotFitBesideTheOldFileKeepsTheOldFile)
+{
+    if (SecondSmallDisk().empty())
+        GTEST_SKIP() << "no small disk: run the tests as root through the test session";
+    const std::string path = SecondSmallDisk() + "\\old.txt";
+    const std::string old(40 * 1024, 'o');
+    WriteBytes(path, old);
+    PutEditorText(window, std::string(71 * 1024, 'n'));
+    EditedDocument(path, "n");
+    const Snapshot before = Document();
+    robot.Press(IDOK);
+
+    EXPECT_EQ(FileSave(window), 0);
+
+    EXPECT_EQ(robot.Last().text, "Error writing file");
+    EXPECT_EQ(Document(), before) << "the text stays, unsaved";
+    EXPECT_TRUE(ReadBytes(path) == old) << "the old file byte for byte";
+    EXPECT_EQ(NamesIn(SecondSmallDisk()), std::vector<std::string>{"old.txt"}) << "no temporary file left";
+    DeleteFileA(path.c_str());
+}
+
+// A folder that takes no new file: the file can only be saved where it is.
+TEST_F(DocumentTest, AFileInAFolderThatTakesNoNewFileIsSavedWhereItIs)
+{
+    const std::string path = FileInClosedFolder();
+    if (path.empty())
+        GTEST_SKIP() << "no read-only folder: run the tests as root through the test session";
+    WriteBytes(path, OldBytes);
+    const std::string folderPath = path.substr(0, path.find_last_of('\\'));
+    const std::vector<std::string> names = NamesIn(folderPath);
+    EditedDocument(path, NewText);
+
+    EXPECT_EQ(FileSave(window), 1);
+
+    EXPECT_TRUE(robot.Seen().empty());
+    EXPECT_EQ(ReadBytes(path), NewText);
+    EXPECT_EQ(NamesIn(folderPath), names);
+}
+
+// Stands in for an editor that refuses a text: it keeps none, or takes half
+// and says it ran out of memory, as the control does when it cannot grow.
+enum class Refusal { Nothing, Half };
+WNDPROC RealEditorProc;
+Refusal EditorRefusal;
+
+LRESULT CALLBACK RefusingEditorProc(HWND editor, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_SETTEXT)
+        return CallWindowProcA(RealEditorProc, editor, message, wParam, lParam);
+    if (EditorRefusal == Refusal::Nothing)
+        return FALSE;
+    std::string text = reinterpret_cast<const char*>(lParam);
+    std::string half = text.substr(0, text.size() / 2);
+    CallWindowProcA(RealEditorProc, editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(half.c_str()));
+    SendMessageA(GetParent(editor), WM_COMMAND, MAKEWPARAM(EDITOR_ID, EN_ERRSPACE), reinterpret_cast<LPARAM>(editor));
+    return TRUE;
+}
+
+// A load that did not bring the whole file counts as failed: the path, the
+// caption and the flag stay those of the text the editor holds, and where
+// the editor was left holding part of the file, it does not claim to be clean.
+TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
+{
+    // The kernel reports its files' sizes as a page and reads fewer bytes.
+    const std::string shortRead = "Z:\\sys\\devices\\system\\cpu\\online";
+    const std::string mine = folder.Path("mine.txt"), refused = folder.Path("refused.txt");
+    WriteBytes(mine, "my text");
+    WriteBytes(refused, "the text the editor will not take whole");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool refuse;
+        Refusal refusal;
+        const char* message;
+        const char* caption;
+        std::string text;
+        int modified;
+    };
+    const Case cases[] = {
+        {"a read of fewer bytes than the file's size", shortRead, false, Refusal::Nothing, "Error reading file",
+         "Error", "my text", 0},
+        {"an editor that takes none of the text", refused, true, Refusal::Nothing, "Insufficient memory", "Error",
+         "my text", 1},
+        {"an editor that takes half and runs out of memory", refused, true, Refusal::Half, "Insufficient memory",
+         "Error", "the text the editor", 1},
+    };
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    RealEditorProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(editor, GWLP_WNDPROC));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!Exists(c.path)) {
+            ADD_FAILURE() << "no " << c.path;
+            continue;
+        }
+        robot.ChooseFile(mine);
+        FileOpen(window);
+        ASSERT_EQ(Document(), (Snapshot{"my text", mine, 0, mine + " - Scrivet"}));
+        EditorRefusal = c.refusal;
+        if (c.refuse)
+            SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefusingEditorProc));
+        robot.ChooseFile(c.path);
+        robot.Press(IDOK);
+
+        FileOpen(window);
+
+        SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RealEditorProc));
+        EXPECT_EQ(robot.Last().text, c.message);
+        EXPECT_EQ(robot.Last().caption, c.caption);
+        EXPECT_EQ(Document(), (Snapshot{c.text, mine, c.modified, mine + " - Scrivet"}));
+        robot.ExpectScriptDone();
+        if (c.modified) {
+            robot.Press(IDCANCEL);
+            FileNew(window);
+            EXPECT_EQ(robot.Last().text, "The text in the file " + mine + " has changed\n\nDo you want to save it?");
+            robot.Press(IDNO);
+            FileNew(window);
+        }
+    }
+}
+
+} // namespace
