@@ -6,7 +6,8 @@ WINEDEBUG=-all
 WINEARCH=win32
 # Keeps wineboot from offering to download Mono and Gecko.
 WINEDLLOVERRIDES="mscoree,mshtml="
-LC_ALL=C.UTF-8
-LANG=C.UTF-8
+# The tests of another code page name its locale in SCRIVET_LOCALE.
+LC_ALL=${SCRIVET_LOCALE:-C.UTF-8}
+LANG=$LC_ALL
 TZ=UTC
 export WINEPREFIX WINEDEBUG WINEARCH WINEDLLOVERRIDES LC_ALL LANG TZ

@@ -160,7 +160,7 @@ void EditorProcess::Activate() const
 
 HWND EditorProcess::WaitForDialog(const std::string& caption) const
 {
-    HWND dialog = WaitForWindow({process_.dwProcessId, "#32770", &caption, nullptr});
+    HWND dialog = WaitForWindow({process_.dwProcessId, "#32770", caption.empty() ? nullptr : &caption, nullptr});
     if (dialog) {
         // A dialog takes keys once it is the foreground window.
         WaitUntil([&] { return GetForegroundWindow() == dialog; });

@@ -25,8 +25,8 @@ public:
     // Brings the program to the front, so input reaches it.
     void Activate() const;
 
-    // A dialog of the program's with this caption, once it is shown; null
-    // when none came.
+    // A dialog of the program's with this caption (any caption when it is
+    // empty), once it is shown; null when none came.
     HWND WaitForDialog(const std::string& caption) const;
     // A message box with this caption, checked to say this text; null (and a
     // failed test) when none came.

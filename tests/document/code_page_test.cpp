@@ -1,0 +1,82 @@
+// Under a double-byte code page (these tests run under the Japanese one,
+// 932) the editor shows valid text exactly, and says so when a file holds
+// bytes that it cannot show as they are; through the real main window and
+// through the real program.
+#include "document_fixture.h"
+#include "editor_process.h"
+
+namespace {
+
+const std::string Warning =
+    "This file holds bytes that the system's code page cannot show as they are.\n\n"
+    "If you save it, those bytes will be changed.";
+// Two lines of Japanese in the Japanese code page, and three in UTF-8.
+const std::string ShiftJis = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x0D\x0A\x93\xF1\x8D\x73\x96\xDA\x82\xC5\x82\xB7\x0D\x0A";
+const std::string Utf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\x0D\x0A\xE4\xBA\x8C\xE8\xA1\x8C\xE7\x9B\xAE\xE3\x81\xA7\xE3\x81\x99\x0D\x0A\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x81\xE4\xB8\x96\xE7\x95\x8C\x0D\x0A";
+
+class CodePageTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(GetACP(), 932u) << "run under the Japanese code page: SCRIVET_LOCALE=ja_JP.UTF-8";
+        DocumentTest::SetUp();
+    }
+};
+
+TEST_F(CodePageTest, ValidTextOpensWithoutAWordAndIsSavedByteForByte)
+{
+    const std::string path = folder.Path("japanese.txt");
+    WriteBytes(path, ShiftJis);
+    robot.ChooseFile(path);
+
+    FileOpen(window);
+
+    EXPECT_EQ(robot.Seen().size(), 1u) << "the Open dialog, and no message";
+    EXPECT_EQ(Document(), (Snapshot{ShiftJis, path, 0, path + " - Scrivet"}));
+    EXPECT_EQ(FileSave(window), 1);
+    EXPECT_EQ(ReadBytes(path), ShiftJis);
+}
+
+TEST_F(CodePageTest, BytesTheCodePageCannotShowOpenWithAWarning)
+{
+    const std::string path = folder.Path("utf-8.txt");
+    WriteBytes(path, Utf8);
+    robot.ChooseFile(path);
+    robot.Press(IDOK);
+
+    FileOpen(window);
+
+    ASSERT_EQ(robot.Seen().size(), 2u);
+    const SeenWindow& warning = robot.Last();
+    EXPECT_EQ(warning.text, Warning);
+    EXPECT_EQ(warning.caption, "Scrivet");
+    EXPECT_EQ(warning.buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(warning.icon, LoadIconA(nullptr, IDI_WARNING));
+    EXPECT_EQ(warning.owner, window);
+    EXPECT_EQ(DocumentPath, path);
+    EXPECT_EQ(DocumentModified, 0);
+    EXPECT_EQ(Caption(window), path + " - Scrivet");
+    EXPECT_NE(EditorText(window), Utf8) << "shown as the code page shows it";
+    EXPECT_EQ(ReadBytes(path), Utf8) << "the file itself untouched";
+}
+
+TEST(CodePageEditorTest, TheRealProgramWarnsOnceAndOpensTheFile)
+{
+    ASSERT_EQ(GetACP(), 932u) << "run under the Japanese code page: SCRIVET_LOCALE=ja_JP.UTF-8";
+    TempFolder folder;
+    const std::string path = folder.Path("utf-8.txt");
+    WriteBytes(path, Utf8);
+    EditorProcess editor;
+
+    PickFromFileMenu('O');
+    editor.ChooseInFileDialog("", path);  // the dialog's own title is in Japanese
+    HWND box = editor.WaitForMessage("Scrivet", Warning);
+    ASSERT_NE(box, nullptr);
+    PressKey(VK_RETURN);
+
+    EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(editor.Window()); }));
+    EXPECT_FALSE(editor.Text().empty());
+}
+
+} // namespace
