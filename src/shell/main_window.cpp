@@ -116,6 +116,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         break;
     }
+    case WM_SETFOCUS:
+        // Whenever the window gets the keyboard (a dialog or message box
+        // closed, the user came back to the program), typing goes to the text.
+        SetFocus(GetDlgItem(window, EDITOR_ID));
+        return 0;
     case WM_CLOSE:
         if (CommandsRunning == 0)
             CloseIfUserAgrees(window);

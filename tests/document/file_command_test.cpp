@@ -379,6 +379,67 @@ TEST_F(FileCommandTest, AFailedSaveIsNoSuccessAndTheChangesStayUnsaved)
     EXPECT_EQ(ReadBytes(held), "old");
 }
 
+// Windows keeps the process's current folder open: the dialogs must not
+// leave it in a folder the user may want to remove or eject.
+TEST_F(FileCommandTest, TheFileDialogsLeaveTheCurrentFolderWhereItWas)
+{
+    TempFolder elsewhere;
+    const std::string there = elsewhere.Path("there.txt"), saved = elsewhere.Path("saved.txt");
+    WriteBytes(there, "there");
+    char start[MAX_PATH] = "", now[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, start);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path("").c_str()));
+    GetCurrentDirectoryA(MAX_PATH, start);
+
+    robot.ChooseFile(there);
+    FileOpen(window);
+    GetCurrentDirectoryA(MAX_PATH, now);
+    EXPECT_STREQ(now, start) << "after Open";
+    robot.ChooseFile(saved);
+    EXPECT_EQ(FileSaveAs(window), 1);
+    GetCurrentDirectoryA(MAX_PATH, now);
+    EXPECT_STREQ(now, start) << "after Save As";
+    EXPECT_EQ(ReadBytes(saved), "there");
+    SetCurrentDirectoryA("C:\\");
+}
+
+// A dialog that fails, rather than being cancelled, says why, and the
+// command then ends as if cancelled.
+TEST_F(FileCommandTest, ANameTooLongForTheDialogIsReportedAndChangesNothing)
+{
+    // A few characters past the path limit. (Wine's own dialog overruns a
+    // buffer of its own on a name far longer than that.)
+    const std::string tooLong = folder.Path(std::string(MAX_PATH + 5 - folder.Path("").size() - 4, 'n') + ".txt");
+    EditedDocument(folder.Path("mine.txt"), "mine");
+    const Snapshot before = Document();
+    struct Case {
+        const char* name;
+        int (*command)(HWND);
+    };
+    const Case cases[] = {
+        {"Save As", FileSaveAs},
+        {"Open", [](HWND window) { FileOpen(window); return 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command != FileSaveAs)
+            robot.Press(IDNO);  // Open asks about the unsaved text first
+        robot.ChooseFile(tooLong);
+        robot.Press(IDOK);
+
+        EXPECT_EQ(c.command(window), 0);
+
+        const SeenWindow& message = robot.Last();
+        EXPECT_EQ(message.text, "The file name is too long.");
+        EXPECT_EQ(message.caption, "Scrivet");
+        EXPECT_EQ(message.buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(message.icon, WarningIcon());
+        EXPECT_EQ(message.owner, window);
+        EXPECT_EQ(Document(), before);
+        robot.ExpectScriptDone();
+    }
+}
+
 TEST_F(FileCommandTest, BothFileDialogsAreSetUpAlike)
 {
     char path[MAX_PATH] = "C:\\start.txt";

@@ -259,4 +259,45 @@ TEST_F(TransferTest, FileExistsForEveryFileWhetherItCanBeReadOrNot)
     EXPECT_EQ(FileExists(ReadOnlyFile(folder, "x").c_str()), 1) << "read-only";
 }
 
+// Watches the cursor while the transfer takes or gives the editor's text.
+WNDPROC RealEditorProc;
+HCURSOR CursorWhileTransferring;
+
+LRESULT CALLBACK CursorWatchingEditorProc(HWND editor, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETTEXT || message == WM_GETTEXT)
+        CursorWhileTransferring = GetCursor();
+    return CallWindowProcA(RealEditorProc, editor, message, wParam, lParam);
+}
+
+TEST_F(TransferTest, LoadsAndStoresShowTheWaitCursorAndPutTheOldOneBack)
+{
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT), beam = LoadCursorA(nullptr, IDC_IBEAM);
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    RealEditorProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CursorWatchingEditorProc)));
+    std::string path = folder.Path("cursor.txt");
+    WriteBytes(path, "text");
+    lstrcpyA(DocumentPath, path.c_str());
+    SetCursor(beam);
+
+    EXPECT_EQ(LoadDocument(window, EDITOR_ID), 1);
+    EXPECT_EQ(CursorWhileTransferring, wait) << "while loading";
+    EXPECT_EQ(GetCursor(), beam) << "after loading";
+    CursorWhileTransferring = nullptr;
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+    EXPECT_EQ(CursorWhileTransferring, wait) << "while storing";
+    EXPECT_EQ(GetCursor(), beam) << "after storing";
+
+    // A failure's message box is no wait; the cursor comes back after it.
+    HCURSOR duringMessage = nullptr;
+    lstrcpyA(DocumentPath, folder.Path("missing.txt").c_str());
+    robot.Press(IDOK);
+    robot.WhileShown([&] { duringMessage = GetCursor(); });
+    EXPECT_EQ(LoadDocument(window, EDITOR_ID), 0);
+    EXPECT_NE(duringMessage, wait);
+    EXPECT_EQ(GetCursor(), beam) << "after the failed load";
+    SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RealEditorProc));
+}
+
 } // namespace

@@ -86,29 +86,24 @@ TEST_F(EditorTest, OpenShowsTheFilesTextAndPath)
     EXPECT_EQ(editor.Text(), "Dear reader,\r\nhello.");
 }
 
-TEST_F(EditorTest, AltQuestionMarkAndAltSlashOpenAboutWhereverTheFocusIs)
+TEST_F(EditorTest, AltQuestionMarkAndAltSlashOpenAboutAndTheTextHasTheKeysAgainAfter)
 {
     struct Opening {
         const char* name;
         char key;         // with Alt; 0 for Help, About ... from the menu
-        bool editorFocus; // where the focus is when the key comes
         WORD closeKey;    // 0 for the close box
     };
     const Opening openings[] = {
-        {"Alt+? in the editor, closed with Enter", '?', true, VK_RETURN},
-        {"Alt+/ in the main window, closed with Esc", '/', false, VK_ESCAPE},
-        {"Alt+? in the main window, closed with its close box", '?', false, 0},
-        {"Alt+/ in the editor, closed with Esc", '/', true, VK_ESCAPE},
-        {"Help, About ..., closed with Enter", 0, false, VK_RETURN},
+        {"Alt+?, closed with Enter", '?', VK_RETURN},
+        {"Alt+/, closed with Esc", '/', VK_ESCAPE},
+        {"Alt+?, closed with its close box", '?', 0},
+        {"Help, About ..., closed with Enter", 0, VK_RETURN},
     };
     for (const Opening& opening : openings) {
         SCOPED_TRACE(opening.name);
-        if (opening.editorFocus && editor.Focus() != editor.Editor())
-            ClickInside(editor.Editor());
-        // After a dialog the focus rests on the main window itself: the
-        // program gives it to the editor only when it is created.
-        HWND expectedFocus = opening.editorFocus ? editor.Editor() : editor.Window();
-        ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == expectedFocus; }));
+        // The main window hands the focus to the editor whenever it gets it,
+        // so after each About box the keys come from the editor again.
+        ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); })) << "after the last dialog";
 
         if (opening.key) {
             PressAltCharacter(opening.key);
@@ -183,6 +178,57 @@ TEST_F(EditorTest, TypingAndPastingPastThirtyThousandCharactersKeepsEveryOne)
 
     EXPECT_TRUE(WaitUntil([&] { return editor.Text() == pasted + "typed"; }))
         << editor.Text().size() << " characters";
+}
+
+// After every dialog and message box, and after the user comes back to the
+// program, typing lands in the text without a click into it first.
+TEST_F(EditorTest, TypingLandsInTheTextAfterEveryDialogAndMessage)
+{
+    std::string opened = folder.Path("opened.txt"), saved = folder.Path("saved.txt");
+    WriteBytes(opened, "opened");
+    std::string expected = "opened";
+    auto typeAndCheck = [&](const char* after, const std::string& keys) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); }));
+        TypeText(keys);
+        expected += keys;
+        EXPECT_TRUE(WaitUntil([&] { return editor.Text() == expected; })) << editor.Text();
+    };
+
+    PickFromFileMenu('O');
+    editor.ChooseInFileDialog("Open", opened);
+    ASSERT_TRUE(WaitUntil([&] { return editor.Text() == "opened"; }));
+    PressWithCtrl(VK_END);
+    typeAndCheck("the Open dialog", "a");
+
+    PickFromFileMenu('A');
+    editor.ChooseInFileDialog("Save as", saved);
+    ASSERT_TRUE(WaitUntil([&] { return editor.Caption() == saved + " - Scrivet"; }));
+    typeAndCheck("the Save dialog", "b");
+
+    PressAltCharacter('?');
+    HWND about = editor.WaitForDialog("About");
+    ASSERT_NE(about, nullptr);
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
+    typeAndCheck("the About box", "c");
+
+    PickFromFileMenu('N');
+    HWND question = editor.WaitForMessage("Scrivet", "The text in the file " + saved
+                                                          + " has changed\n\nDo you want to save it?");
+    ASSERT_NE(question, nullptr);
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
+    typeAndCheck("a message box", "d");
+
+    // Another window takes the keyboard, then the user comes back.
+    HWND other = CreateWindowA("EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == other; }));
+    editor.Activate();
+    typeAndCheck("switching back to the program", "e");
+    DestroyWindow(other);
 }
 
 } // namespace

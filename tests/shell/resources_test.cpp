@@ -3,11 +3,13 @@
 // must be, whatever the resource compiler's defaults.
 #include "built_program.h"
 #include "resource_ids.h"
+#include "version.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -313,6 +315,192 @@ TEST_F(ResourceTest, TheProgramIsAGuiProgramNeedingOnlyDllsEveryWindowsHas)
                                              "gdi32.dll"};
     for (const std::string& dll : ImportedDlls(image))
         EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll;
+}
+
+std::string ProgramImage()
+{
+    HANDLE file = CreateFileA(BuiltProgramPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    std::string image(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, &image[0], static_cast<DWORD>(image.size()), &read, nullptr);
+    CloseHandle(file);
+    return image;
+}
+
+TEST_F(ResourceTest, TheProgramIsMarkedForTodaysWindows)
+{
+    std::string image = ProgramImage();
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, image.data(), sizeof dos);
+    IMAGE_NT_HEADERS32 nt;
+    std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof nt);
+    EXPECT_TRUE(nt.FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
+    const WORD flags = nt.OptionalHeader.DllCharacteristics;
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE);
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE) << "ASLR";
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT) << "DEP";
+}
+
+// The elements of an XML text, each with its attributes as written, checked
+// to be well formed: every element closed in order, every attribute quoted.
+struct XmlElement {
+    std::string name, attributes, text;
+};
+
+std::vector<XmlElement> ParseXml(const std::string& xml)
+{
+    std::vector<XmlElement> elements;
+    std::vector<std::string> open;
+    size_t at = xml.find('<');
+    if (xml.compare(0, 5, "<?xml") == 0)
+        at = xml.find('<', xml.find("?>"));
+    while (at != std::string::npos) {
+        size_t end = xml.find('>', at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "unclosed tag at " << at;
+            break;
+        }
+        std::string tag = xml.substr(at + 1, end - at - 1);
+        size_t next = xml.find('<', end);
+        if (tag[0] == '/') {
+            EXPECT_FALSE(open.empty() || open.back() != tag.substr(1)) << "</" << tag << "> out of order";
+            if (!open.empty())
+                open.pop_back();
+        } else {
+            bool empty = tag.back() == '/';
+            if (empty)
+                tag.pop_back();
+            size_t space = tag.find_first_of(" \r\n");
+            XmlElement element{tag.substr(0, space), space == std::string::npos ? "" : tag.substr(space), ""};
+            if (next != std::string::npos)
+                element.text = xml.substr(end + 1, next - end - 1);
+            EXPECT_EQ(std::count(element.attributes.begin(), element.attributes.end(), '"') % 2, 0) << tag;
+            elements.push_back(element);
+            if (!empty)
+                open.push_back(element.name);
+        }
+        at = next;
+    }
+    EXPECT_TRUE(open.empty()) << "unclosed <" << (open.empty() ? "" : open.back()) << ">";
+    return elements;
+}
+
+TEST_F(ResourceTest, TheManifestDeclaresTheProgramForTodaysWindowsAndNoCodePage)
+{
+    std::string xml = Resource(RT_MANIFEST, 1);
+    ASSERT_FALSE(xml.empty()) << "no manifest";
+    std::vector<XmlElement> elements = ParseXml(xml);
+    auto attributesOf = [&](const std::string& name) {
+        std::vector<std::string> found;
+        for (const XmlElement& element : elements)
+            if (element.name == name)
+                found.push_back(element.attributes);
+        return found;
+    };
+    auto textOf = [&](const std::string& name) {
+        for (const XmlElement& element : elements)
+            if (element.name == name)
+                return element.text;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(attributesOf("requestedExecutionLevel"),
+              std::vector<std::string>{" level=\"asInvoker\" uiAccess=\"false\""});
+    const std::vector<std::string> windows7To11 = {
+        " Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"", " Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"",
+        " Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"", " Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\""};
+    EXPECT_EQ(attributesOf("supportedOS"), windows7To11);
+    EXPECT_EQ(textOf("dpiAware"), "true");
+    std::vector<std::string> identities = attributesOf("assemblyIdentity");
+    ASSERT_EQ(identities.size(), 2u);
+    EXPECT_NE(identities[1].find("name=\"Microsoft.Windows.Common-Controls\""), std::string::npos);
+    EXPECT_NE(identities[1].find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(identities[1].find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos);
+    // A UTF-8 code page would convert the document's bytes 0x80 to 0xFF.
+    EXPECT_EQ(xml.find("activeCodePage"), std::string::npos);
+    EXPECT_EQ(attributesOf("dpiAwareness"), std::vector<std::string>{}) << "system DPI awareness only";
+}
+
+// What the process's activation context says of one thing; empty when the
+// question failed.
+std::vector<char> AskActivationContext(HANDLE context, DWORD* index, ULONG question)
+{
+    SIZE_T size = 0;
+    QueryActCtxW(0, context, index, question, nullptr, 0, &size);
+    std::vector<char> answer(size);
+    if (size == 0 || !QueryActCtxW(0, context, index, question, answer.data(), size, nullptr))
+        answer.clear();
+    return answer;
+}
+
+// The test programs carry the same manifest as the program: the system took
+// it as the process's own when the process started.
+TEST_F(ResourceTest, TheManifestTakesEffectInTheProgramThatCarriesIt)
+{
+    HANDLE context = nullptr;
+    ASSERT_TRUE(GetCurrentActCtx(&context));
+    std::vector<char> details = AskActivationContext(context, nullptr, ActivationContextDetailedInformation);
+    ASSERT_FALSE(details.empty());
+    DWORD assemblies = reinterpret_cast<ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(details.data())->ulAssemblyCount;
+    bool commonControls6 = false;
+    for (DWORD i = 1; i <= assemblies; ++i) {
+        std::vector<char> answer = AskActivationContext(context, &i, AssemblyDetailedInformationInActivationContext);
+        if (answer.empty())
+            continue;
+        std::wstring name(
+            reinterpret_cast<ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(answer.data())->lpAssemblyEncodedAssemblyIdentity);
+        if (name.find(L"Microsoft.Windows.Common-Controls") != std::wstring::npos
+            && name.find(L"version=\"6.") != std::wstring::npos)
+            commonControls6 = true;
+    }
+    EXPECT_TRUE(commonControls6) << "the common controls of version 6, for visual styles";
+
+    std::vector<char> runLevel = AskActivationContext(context, nullptr, RunlevelInformationInActivationContext);
+    ASSERT_FALSE(runLevel.empty());
+    auto* level = reinterpret_cast<ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION*>(runLevel.data());
+    EXPECT_EQ(level->RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
+    EXPECT_FALSE(level->UiAccess);
+    ReleaseActCtx(context);
+}
+
+TEST_F(ResourceTest, TheVersionNamesTheProgramAndTheProjectsVersion)
+{
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(BuiltProgramPath().c_str(), &ignored);
+    ASSERT_NE(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(BuiltProgramPath().c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    const DWORD major = SCRIVET_VERSION_MAJOR, minor = SCRIVET_VERSION_MINOR, patch = SCRIVET_VERSION_PATCH;
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(minor, major));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, patch));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                               &length));
+    EXPECT_EQ(translation[0], EnglishUs);
+    char prefix[64];
+    wsprintfA(prefix, "\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
+    const std::pair<const char*, std::string> values[] = {
+        {"ProductName", "Scrivet"},
+        {"FileDescription", "Scrivet, a small plain-text editor"},
+        {"OriginalFilename", "scrivet.exe"},
+        {"InternalName", "scrivet"},
+        {"FileVersion", SCRIVET_VERSION_TEXT},
+        {"ProductVersion", SCRIVET_VERSION_TEXT},
+        {"LegalCopyright", "Copyright (c) 2026 the Scrivet developers. MIT licence."},
+    };
+    for (const auto& [name, expected] : values) {
+        char* value = nullptr;
+        EXPECT_TRUE(VerQueryValueA(block.data(), (std::string(prefix) + name).c_str(),
+                                   reinterpret_cast<void**>(&value), &length))
+            << name;
+        EXPECT_EQ(value ? std::string(value) : "", expected) << name;
+    }
 }
 
 } // namespace
