@@ -2,7 +2,7 @@
 PRESET := mingw
 BUILD  := build
 
-.PHONY: all setup configure build test run dist clean bench
+.PHONY: all setup configure build second-compiler analyse test run dist clean bench
 
 all: build
 
@@ -15,7 +15,16 @@ configure: setup
 build: configure
 	@cmake --build --preset $(PRESET)
 
-test: build
+# The program also built by a second compiler and its source analysed, so
+# code only one compiler accepts, or a fault no compiler reports, fails too.
+second-compiler: setup
+	@cmake --preset clang >/dev/null
+	@cmake --build --preset clang
+
+analyse: second-compiler
+	@tools/analyse build-clang
+
+test: build analyse
 	@tools/test-session $(BUILD)/wineprefix ctest --preset $(PRESET)
 
 run: build
@@ -25,7 +34,7 @@ dist: build
 	@tools/make-dist $(BUILD)
 
 clean:
-	rm -rf $(BUILD) dist
+	rm -rf $(BUILD) build-clang dist
 
 bench:
 	@bench/run

@@ -20,14 +20,14 @@ int ShowInEditor(HWND window, int editorId, const char* text, DWORD length)
     EditorRefusedText = 0;
     BOOL taken = SetDlgItemTextA(window, editorId, text);
 
-    DWORD shownLength = GetWindowTextLengthA(GetDlgItem(window, editorId));
-    UniqueBuffer shown = AllocateTransferBuffer(shownLength + 1);
+    int shownLength = GetWindowTextLengthA(GetDlgItem(window, editorId));
+    UniqueBuffer shown = AllocateTextBuffer(shownLength);
     if (!shown) {
         ReportNoMemory(window);
         return 0;
     }
-    shownLength = GetDlgItemTextA(window, editorId, shown.get(), shownLength + 1);
-    if (shownLength == length && std::memcmp(shown.get(), text, length) == 0)
+    UINT copied = GetDlgItemTextA(window, editorId, shown.get(), shownLength + 1);
+    if (copied == length && std::memcmp(shown.get(), text, length) == 0)
         return 1;
     // The control keeps its text as Unicode: under a double-byte code page,
     // bytes that are no character there come back as others. The user sees
@@ -98,15 +98,15 @@ int StoreDocument(HWND window, int editorId)
     WaitCursor busy;
     // The text is taken before any file is touched: a failure here must leave
     // the old file as it was.
-    DWORD length = GetWindowTextLengthA(GetDlgItem(window, editorId));
-    UniqueBuffer buffer = AllocateTransferBuffer(length + 1);
+    int length = GetWindowTextLengthA(GetDlgItem(window, editorId));
+    UniqueBuffer buffer = AllocateTextBuffer(length);
     if (!buffer) {
         ReportNoMemory(window);
         return 0;
     }
     // Write what was copied: the length is only an upper bound of it.
-    length = GetDlgItemTextA(window, editorId, buffer.get(), length + 1);
-    return SaveSafely(window, DocumentPath, buffer.get(), length) ? 1 : 0;
+    UINT copied = GetDlgItemTextA(window, editorId, buffer.get(), length + 1);
+    return SaveSafely(window, DocumentPath, buffer.get(), copied) ? 1 : 0;
 }
 
 // Every existing file counts, readable or not, so that replacing one is
