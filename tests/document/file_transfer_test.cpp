@@ -94,7 +94,7 @@ TEST_F(TransferTest, TypedTextIsStoredWithCrLfLineEnds)
 }
 
 // How each file that cannot be transferred is made, and what the user is told.
-enum class Obstacle { Missing, Directory, HeldOpen, ReadOnly };
+enum class Obstacle { Missing, Directory, HeldOpen, HeldSharingEverything, ReadOnly };
 
 struct TransferFailure {
     const char* name;
@@ -108,6 +108,10 @@ const TransferFailure TransferFailures[] = {
     {"load of a missing file", Obstacle::Missing, false, "Unable to open file", "Scrivet"},
     {"load of a directory", Obstacle::Directory, false, "Unable to open file", "Scrivet"},
     {"load of a file held open", Obstacle::HeldOpen, false, "Unable to open file", "Scrivet"},
+    {"load of a file held open sharing everything", Obstacle::HeldSharingEverything, false, "Unable to open file",
+     "Scrivet"},
+    {"store to a file held open sharing everything", Obstacle::HeldSharingEverything, true, "Unable to open file",
+     "Scrivet"},
     {"store to a directory", Obstacle::Directory, true, "Unable to open file", "Scrivet"},
     {"store to a file held open", Obstacle::HeldOpen, true, "Unable to open file", "Scrivet"},
     {"store to a read-only file", Obstacle::ReadOnly, true, "Unable to open file", "Scrivet"},
@@ -132,6 +136,10 @@ TEST_F(TransferTest, EachFailureIsReportedAndChangesNothing)
         case Obstacle::HeldOpen:
             holder = std::make_unique<HeldFile>(path, oldBytes);
             break;
+        case Obstacle::HeldSharingEverything:
+            // Our own opens share nothing, so even this holder keeps them out.
+            holder = std::make_unique<HeldFile>(path, oldBytes, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+            break;
         case Obstacle::ReadOnly:
             path = ReadOnlyFile(folder, oldBytes);
             expected = ReadBytes(path);
@@ -153,7 +161,8 @@ TEST_F(TransferTest, EachFailureIsReportedAndChangesNothing)
         EXPECT_EQ(EditorText(window), "the editor's own text");
         EXPECT_EQ(DocumentPath, path);
         holder.reset();
-        if (failure.obstacle == Obstacle::HeldOpen || failure.obstacle == Obstacle::ReadOnly) {
+        if (failure.obstacle == Obstacle::HeldOpen || failure.obstacle == Obstacle::HeldSharingEverything
+            || failure.obstacle == Obstacle::ReadOnly) {
             EXPECT_EQ(ReadBytes(path), expected);
         }
         robot.ExpectScriptDone();
@@ -214,17 +223,22 @@ TEST_F(TransferTest, AFailedAllocationLeavesTheOldFileUntouched)
     EXPECT_EQ(ReadBytes(path), "precious");
 }
 
-TEST_F(TransferTest, AFailedWriteIsReportedAsAFailure)
+TEST_F(TransferTest, AFailedWriteOrFlushIsReportedAsAFailure)
 {
-    // Every write to this device fails as on a full disk.
-    lstrcpyA(DocumentPath, "Z:\\dev\\full");
-    PutEditorText(window, "text that finds no room");
-    robot.Press(IDOK);
+    // Under Wine every write to the first device fails as on a full disk;
+    // the second takes the write and fails the flush.
+    for (const char* device : {"Z:\\dev\\full", "Z:\\dev\\null"}) {
+        SCOPED_TRACE(device);
+        lstrcpyA(DocumentPath, device);
+        PutEditorText(window, "text that finds no room");
+        robot.Press(IDOK);
 
-    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
-    EXPECT_EQ(robot.Last().text, "Error writing file");
-    EXPECT_EQ(robot.Last().caption, "Error") << "a null caption shows the platform's default";
-    EXPECT_EQ(EditorText(window), "text that finds no room");
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+        EXPECT_EQ(robot.Last().text, "Error writing file");
+        EXPECT_EQ(robot.Last().caption, "Error") << "a null caption shows the platform's default";
+        EXPECT_EQ(EditorText(window), "text that finds no room");
+        robot.ExpectScriptDone();
+    }
 }
 
 // A disk that fills up part way through the write. The test session mounts a

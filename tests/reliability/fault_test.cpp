@@ -237,7 +237,8 @@ TEST_F(FaultTest, AnyContentLoadsAndStoresByteForByte)
                                      << std::mismatch(stored.begin(), stored.end(), shown.begin()).first - stored.begin();
     }
     std::printf("property: %d of %d seeds run\n", ran, seeds);
-    EXPECT_GE(ran, 10);
+    // Two busy cores ran 13; the floor keeps twice that margin.
+    EXPECT_GE(ran, 6);
     EXPECT_TRUE(robot.Seen().empty());
 }
 
@@ -262,6 +263,70 @@ TEST_F(FaultTest, AThousandOpensAndSavesLeakNoHandleAndNoHeap)
     EXPECT_LE(PrivateBytes(), privateBytes + 256 * 1024);
     std::printf("leaks: 1000 cycles, handles %zu -> %zu, heap %zu -> %zu, private %zu -> %zu\n", handles,
                 HandleCount(), heap, HeapBytesInUse(), privateBytes, PrivateBytes());
+}
+
+// The failure paths return what they take too: every message of the
+// transfer, many times over.
+TEST_F(FaultTest, FailingLoadsAndSavesLeakNoHandleAndNoHeap)
+{
+    const std::string missing = folder.Path("missing.txt"), directory = folder.Path("a folder");
+    const std::string readOnly = folder.Path("read-only.txt"), large = folder.Path("large.bin");
+    CreateDirectoryA(directory.c_str(), nullptr);
+    WriteBytes(readOnly, "read-only");
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    MakeSparseFile(large, 0x100000000ull + 10);
+    PutEditorText(window, "text");
+    struct Failure {
+        const char* path;
+        bool store;
+    };
+    const Failure failures[] = {
+        {missing.c_str(), false},     // Unable to open file
+        {large.c_str(), false},       // Insufficient memory
+        {"Z:\\sys\\devices\\system\\cpu\\online", false},  // Error reading file
+        {directory.c_str(), true},    // Unable to open file
+        {readOnly.c_str(), true},     // Unable to open file
+        {"Z:\\dev\\null", true},      // Error writing file, at the flush
+        {"Z:\\dev\\full", true},      // Error writing file, at the write
+    };
+    auto failAll = [&] {
+        for (const Failure& failure : failures) {
+            lstrcpyA(DocumentPath, failure.path);
+            robot.Press(IDOK);
+            EXPECT_EQ(failure.store ? StoreDocument(window, EDITOR_ID) : LoadDocument(window, EDITOR_ID), 0)
+                << failure.path;
+        }
+        robot.ExpectScriptDone();
+        robot.ForgetSeen();
+    };
+    const int rounds = 100;
+    // What the same number of bare message boxes costs the platform and the
+    // robot (measured here: a few bytes and handles); the program's own
+    // failure paths may add nothing to it.
+    auto boxesAlone = [&] {
+        for (size_t i = 0; i < std::size(failures); ++i) {
+            robot.Press(IDOK);
+            MessageBoxA(window, "a bare message", nullptr, MB_OK);
+        }
+        robot.ForgetSeen();
+    };
+    failAll();
+    boxesAlone();
+    size_t handles = HandleCount(), heap = HeapBytesInUse();
+    for (int i = 0; i < rounds; ++i)
+        boxesAlone();
+    const size_t boxHandles = HandleCount() - handles, boxHeap = HeapBytesInUse() - heap;
+    handles = HandleCount();
+    heap = HeapBytesInUse();
+    for (int i = 0; i < rounds; ++i)
+        failAll();
+    EXPECT_LE(HandleCount(), handles + boxHandles);
+    EXPECT_LE(HeapBytesInUse(), heap + boxHeap + 4096);
+    std::printf("failure leaks: %d rounds of %zu failures, handles %zu -> %zu, heap %zu -> %zu; "
+                "as many bare message boxes: %zu handles, %zu bytes\n",
+                rounds, std::size(failures), handles, HandleCount(), heap, HeapBytesInUse(), boxHandles, boxHeap);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(large.c_str());
 }
 
 } // namespace

@@ -28,6 +28,29 @@ TEST_F(MainWindowTest, TheEditorIsMadeAsTheProgramNeedsIt)
     EXPECT_GT(static_cast<DWORD>(SendMessageA(Editor(), EM_GETLIMITTEXT, 0, 0)), 30000u) << "no text limit";
 }
 
+TEST_F(MainWindowTest, TheWindowClassAndStyleAreTheProgramsOwn)
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    EXPECT_EQ(GetClassLongPtrA(window, GCL_STYLE), static_cast<ULONG_PTR>(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(window, GCLP_HICON)),
+              LoadIconA(instance, MAKEINTRESOURCEA(RES_ICON_LARGE)));
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(window, GCLP_HICONSM)),
+              LoadIconA(instance, MAKEINTRESOURCEA(RES_ICON_SMALL)));
+    EXPECT_NE(GetClassLongPtrA(window, GCLP_HICON), 0u);
+    EXPECT_NE(GetClassLongPtrA(window, GCLP_HICONSM), 0u);
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(window, GCLP_HCURSOR)), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)), GetSysColorBrush(COLOR_BTNFACE));
+    EXPECT_EQ(GetClassLongPtrA(window, GCL_CBCLSEXTRA), 0u);
+    EXPECT_EQ(GetClassLongPtrA(window, GCL_CBWNDEXTRA), 0u);
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    EXPECT_STREQ(className, "SCRIVET");
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(style & (WS_POPUP | WS_CHILD), 0);
+    EXPECT_EQ(GetWindowLongA(window, GWL_EXSTYLE) & ~(WS_EX_WINDOWEDGE), 0);
+}
+
 TEST_F(MainWindowTest, TheMenuReadBackFromTheWindowHoldsTheFileAndHelpItems)
 {
     HMENU menu = GetMenu(window);

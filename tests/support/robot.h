@@ -42,6 +42,9 @@ public:
     void WhileShown(std::function<void()> action);
 
     const std::vector<SeenWindow>& Seen() const { return seen_; }
+    // Lets go of what was seen, so a count of the process's memory leaves
+    // the robot's own records out.
+    void ForgetSeen() { seen_.clear(); }
     // The last window seen; fails the test when none was.
     const SeenWindow& Last() const;
     // Fails the test for every scripted answer that no window used.
