@@ -128,19 +128,30 @@ void Transfer(HWND window)
                                             [&] { FloorOpen(window, EDITOR_ID, source.c_str()); }},
                                            runs);
         // Each writes over its own earlier output, so none pays for
-        // truncating what another left behind.
+        // truncating what another left behind. The program saves over an
+        // existing file the safe way (a new file that takes the old one's
+        // name); a file with a second name it writes in place.
         std::string floorTarget = target + ".floor", flushedTarget = target + ".flushed";
+        std::string inPlaceTarget = target + ".in-place", secondName = target + ".second-name";
+        WriteWhole(target, "");
+        WriteWhole(inPlaceTarget, "");
+        CreateHardLinkA(secondName.c_str(), inPlaceTarget.c_str(), nullptr);
         std::vector<double> save = Compare({[&] {
                                                 lstrcpyA(DocumentPath, target.c_str());
                                                 StoreDocument(window, EDITOR_ID);
                                             },
                                             [&] { FloorSave(window, floorTarget, false); },
-                                            [&] { FloorSave(window, flushedTarget, true); }},
+                                            [&] { FloorSave(window, flushedTarget, true); },
+                                            [&] {
+                                                lstrcpyA(DocumentPath, inPlaceTarget.c_str());
+                                                StoreDocument(window, EDITOR_ID);
+                                            }},
                                            runs * 2);
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
-        std::printf("save %s %zu %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0], save[1], save[2]);
+        std::printf("save %s %zu %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0], save[1], save[2],
+                    save[3]);
         std::fflush(stdout);
-        for (const std::string& path : {source, target, floorTarget, flushedTarget})
+        for (const std::string& path : {source, target, floorTarget, flushedTarget, inPlaceTarget, secondName})
             DeleteFileA(path.c_str());
     }
 }

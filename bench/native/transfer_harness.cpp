@@ -6,6 +6,8 @@
 #include <cstdio>
 
 char DocumentPath[MAX_PATH];
+int DocumentModified;
+int EditorRefusedText;
 
 int main(int argc, char** argv)
 {

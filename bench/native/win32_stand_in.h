@@ -3,11 +3,16 @@
 // instructions be counted without Wine. The "editor" is a string in memory.
 #pragma once
 
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +24,15 @@ using HWND = struct NativeWindow*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using LONG = long;
+using HCURSOR = struct NativeCursor*;
+
+struct CPINFO {
+    UINT MaxCharSize;
+};
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD nNumberOfLinks;
+};
 
 #define MAX_PATH 260
 #define TRUE 1
@@ -33,17 +47,58 @@ using LRESULT = std::intptr_t;
 #define GENERIC_WRITE 0x40000000u
 #define OPEN_EXISTING 3
 #define CREATE_ALWAYS 2
+#define CREATE_NEW 1
+#define FILE_SHARE_READ 1
+#define FILE_SHARE_WRITE 2
+#define FILE_SHARE_DELETE 4
+#define FILE_ATTRIBUTE_READONLY 0x1
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
+#define FILE_ATTRIBUTE_ARCHIVE 0x20
 #define FILE_ATTRIBUTE_NORMAL 0x80
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x400
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define FILE_FLAG_RANDOM_ACCESS 0x10000000
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+#define FILE_TYPE_DISK 1
+#define FILE_NAME_NORMALIZED 0
+#define VOLUME_NAME_DOS 0
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 2
+#define MOVEFILE_REPLACE_EXISTING 1
+#define MOVEFILE_WRITE_THROUGH 8
+#define MB_ICONWARNING 0x30
+#define CP_ACP 0
+#define IDC_WAIT nullptr
+#define IDC_ARROW nullptr
+#define ERROR_INVALID_FUNCTION 1
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_SHARING_VIOLATION 32
+#define ERROR_NOT_SUPPORTED 50
+#define ERROR_FILE_EXISTS 80
+#define ERROR_CALL_NOT_IMPLEMENTED 120
+#define ERROR_ALREADY_EXISTS 183
+#define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_UNABLE_TO_REMOVE_REPLACED 1175
 
 // The editor's text, as the edit control would hold it.
 inline std::string NativeEditorText;
 inline DWORD NativeLastError;
 
+inline DWORD ErrorOf(int error)
+{
+    return error == ENOENT ? ERROR_FILE_NOT_FOUND : error == EEXIST ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED;
+}
 inline HANDLE CreateFileA(const char* path, DWORD access, DWORD, void*, DWORD disposition, DWORD, HANDLE)
 {
-    int flags = access == GENERIC_WRITE ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
-    int fd = open(path, flags | (disposition == CREATE_ALWAYS ? O_CREAT : 0), 0644);
+    int flags = access & GENERIC_WRITE ? O_WRONLY : O_RDONLY;
+    if (disposition == CREATE_ALWAYS)
+        flags |= O_CREAT | O_TRUNC;
+    if (disposition == CREATE_NEW)
+        flags |= O_CREAT | O_EXCL;
+    int fd = open(path, flags, 0644);
+    if (fd < 0)
+        NativeLastError = ErrorOf(errno);
     return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd + 1));
 }
 inline int Fd(HANDLE file) { return static_cast<int>(reinterpret_cast<std::intptr_t>(file)) - 1; }
@@ -74,6 +129,73 @@ inline BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* done, 
     return put >= 0;
 }
 inline BOOL FlushFileBuffers(HANDLE file) { return fsync(Fd(file)) == 0; }
+inline BOOL SetEndOfFile(HANDLE file) { return ftruncate(Fd(file), lseek(Fd(file), 0, SEEK_CUR)) == 0; }
+inline DWORD GetFileType(HANDLE) { return FILE_TYPE_DISK; }
+inline BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information)
+{
+    struct stat status;
+    fstat(Fd(file), &status);
+    information->nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
+    return TRUE;
+}
+// The final path with the platform's separators, as the real call gives it.
+inline DWORD GetFinalPathNameByHandleA(HANDLE file, char* path, DWORD size, DWORD)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", Fd(file));
+    ssize_t length = readlink(link, path, size - 1);
+    if (length < 0)
+        return 0;
+    path[length] = '\0';
+    for (char* c = path; *c; ++c)
+        if (*c == '/')
+            *c = '\\';
+    return static_cast<DWORD>(length);
+}
+inline DWORD GetFileAttributesA(const char* path)
+{
+    struct stat status;
+    if (lstat(path, &status) != 0) {
+        NativeLastError = ErrorOf(errno);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISLNK(status.st_mode))
+        return FILE_ATTRIBUTE_REPARSE_POINT;
+    return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+}
+inline BOOL SetFileAttributesA(const char*, DWORD) { return TRUE; }
+inline BOOL DeleteFileA(const char* path) { return unlink(path) == 0; }
+inline BOOL MoveFileExA(const char* from, const char* to, DWORD) { return rename(from, to) == 0; }
+inline BOOL ReplaceFileA(const char* replaced, const char* replacement, const char*, DWORD, void*, void*)
+{
+    return rename(replacement, replaced) == 0;
+}
+inline DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+inline const char* CharNextA(const char* c) { return *c ? c + 1 : c; }
+inline int lstrlenA(const char* text) { return static_cast<int>(std::strlen(text)); }
+inline char* lstrcpyA(char* to, const char* from) { return std::strcpy(to, from); }
+inline char* lstrcatA(char* to, const char* from) { return std::strcat(to, from); }
+inline int lstrcmpiA(const char* a, const char* b) { return strcasecmp(a, b); }
+inline char* lstrcpynA(char* to, const char* from, int size)
+{
+    std::snprintf(to, static_cast<std::size_t>(size), "%s", from);
+    return to;
+}
+inline int wsprintfA(char* to, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsprintf(to, format, arguments);
+    va_end(arguments);
+    return length;
+}
+inline HCURSOR LoadCursorA(void*, const void*) { return nullptr; }
+inline HCURSOR SetCursor(HCURSOR cursor) { return cursor; }
+inline BOOL GetCPInfo(UINT, CPINFO* codePage)
+{
+    codePage->MaxCharSize = 1;
+    return TRUE;
+}
 inline void SetLastError(DWORD error) { NativeLastError = error; }
 inline DWORD GetLastError() { return NativeLastError; }
 inline HANDLE GetProcessHeap() { return nullptr; }
