@@ -3,6 +3,7 @@
 #include "document.h"
 #include "transfer_support.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -13,6 +14,21 @@ bool CodePageHasDoubleBytes()
     return GetCPInfo(CP_ACP, &codePage) && codePage.MaxCharSize > 1;
 }
 
+// The editor's text in a buffer of its own, and how many bytes were copied
+// (the control's length is only an upper bound of that); empty when no
+// buffer could be had, also when the count with its NUL would not fit the
+// control's int.
+UniqueBuffer CopyEditorText(HWND window, int editorId, UINT& copied)
+{
+    int length = GetWindowTextLengthA(GetDlgItem(window, editorId));
+    if (length < 0 || length == INT_MAX)
+        return nullptr;
+    UniqueBuffer buffer = AllocateTransferBuffer(static_cast<DWORD>(length) + 1);
+    if (buffer)
+        copied = GetDlgItemTextA(window, editorId, buffer.get(), length + 1);
+    return buffer;
+}
+
 // Puts the text into the editor and reads it back. Answers 1 when the editor
 // shows it, 0 when the editor refused it (it then may hold part of it).
 int ShowInEditor(HWND window, int editorId, const char* text, DWORD length)
@@ -20,13 +36,12 @@ int ShowInEditor(HWND window, int editorId, const char* text, DWORD length)
     EditorRefusedText = 0;
     BOOL taken = SetDlgItemTextA(window, editorId, text);
 
-    int shownLength = GetWindowTextLengthA(GetDlgItem(window, editorId));
-    UniqueBuffer shown = AllocateTextBuffer(shownLength);
+    UINT copied = 0;
+    UniqueBuffer shown = CopyEditorText(window, editorId, copied);
     if (!shown) {
         ReportNoMemory(window);
         return 0;
     }
-    UINT copied = GetDlgItemTextA(window, editorId, shown.get(), shownLength + 1);
     if (copied == length && std::memcmp(shown.get(), text, length) == 0)
         return 1;
     // The control keeps its text as Unicode: under a double-byte code page,
@@ -98,14 +113,12 @@ int StoreDocument(HWND window, int editorId)
     WaitCursor busy;
     // The text is taken before any file is touched: a failure here must leave
     // the old file as it was.
-    int length = GetWindowTextLengthA(GetDlgItem(window, editorId));
-    UniqueBuffer buffer = AllocateTextBuffer(length);
+    UINT copied = 0;
+    UniqueBuffer buffer = CopyEditorText(window, editorId, copied);
     if (!buffer) {
         ReportNoMemory(window);
         return 0;
     }
-    // Write what was copied: the length is only an upper bound of it.
-    UINT copied = GetDlgItemTextA(window, editorId, buffer.get(), length + 1);
     return SaveSafely(window, DocumentPath, buffer.get(), copied) ? 1 : 0;
 }
 

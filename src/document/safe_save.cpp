@@ -162,15 +162,30 @@ bool TakeTheTargetsName(HWND window, const char* path, const char* temporary, DW
         DeleteFileA(backup);
     if (!replaced) {
         DeleteFileA(temporary);
-        bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED
-            || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
-        held ? ReportCannotOpen(window) : ReportCannotWrite(window);
+        // Another program took the file meanwhile, or it may not be removed.
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED)
+            ReportCannotOpen(window);
+        else
+            ReportCannotWrite(window);
         return false;
     }
     // Some file systems drop attributes (hidden, system) in a replace.
     if (GetFileAttributesA(path) != attributes)
         SetFileAttributesA(path, attributes);
     return true;
+}
+
+// Writes a file the save created itself and closes it; a file whose write
+// failed is deleted, so nothing is left behind of a save that failed.
+bool WriteCreatedFile(HWND window, UniqueFile file, const char* path, const char* bytes, DWORD length)
+{
+    bool written = WriteWhole(file.get(), bytes, length);
+    file.reset();
+    if (!written) {
+        DeleteFileA(path);
+        ReportCannotWrite(window);
+    }
+    return written;
 }
 
 bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length)
@@ -180,14 +195,7 @@ bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length
         ReportCannotOpen(window);
         return false;
     }
-    if (!WriteWhole(file.get(), bytes, length)) {
-        // Nothing is left behind of a save that failed.
-        file.reset();
-        DeleteFileA(path);
-        ReportCannotWrite(window);
-        return false;
-    }
-    return true;
+    return WriteCreatedFile(window, std::move(file), path, bytes, length);
 }
 
 bool WriteInPlace(HWND window, HANDLE target, const char* bytes, DWORD length)
@@ -215,13 +223,8 @@ bool Replace(HWND window, const char* path, DWORD attributes, UniqueFile target,
         return false;
     }
     // Where both copies do not fit, the save fails and the old file stays.
-    if (!WriteWhole(file.get(), bytes, length)) {
-        file.reset();
-        DeleteFileA(temporary);
-        ReportCannotWrite(window);
+    if (!WriteCreatedFile(window, std::move(file), temporary, bytes, length))
         return false;
-    }
-    file.reset();
     target.reset();
     return TakeTheTargetsName(window, path, temporary, attributes);
 }

@@ -1,8 +1,6 @@
 // The pieces the load and the store share.
 #include "transfer_support.h"
 
-#include <climits>
-
 UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition)
 {
     HANDLE file = CreateFileA(path, access, sharing, nullptr, disposition,
@@ -13,13 +11,6 @@ UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposi
 UniqueBuffer AllocateTransferBuffer(DWORD size)
 {
     return UniqueBuffer(static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size)));
-}
-
-UniqueBuffer AllocateTextBuffer(int length)
-{
-    if (length < 0 || length == INT_MAX)
-        return nullptr;
-    return AllocateTransferBuffer(static_cast<DWORD>(length) + 1);
 }
 
 void Report(HWND window, const char* text, const char* caption)

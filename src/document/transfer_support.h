@@ -19,9 +19,6 @@ using UniqueBuffer = std::unique_ptr<char, HeapReleaser>;
 
 UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition);
 UniqueBuffer AllocateTransferBuffer(DWORD size);
-// A buffer for the editor's text of this length and its NUL; empty also
-// when the count with its NUL would not fit the editor's int.
-UniqueBuffer AllocateTextBuffer(int length);
 
 // The failure messages: an OK button alone, owned by the window, with the
 // arrow cursor.

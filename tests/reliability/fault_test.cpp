@@ -310,7 +310,9 @@ TEST_F(FaultTest, FailingLoadsAndSavesLeakNoHandleAndNoHeap)
         }
         robot.ForgetSeen();
     };
-    failAll();
+    // The first round of each loads what the platform keeps for later.
+    // A file opened without sharing and never closed makes every later open
+    // of it fail, so the program's own first round counts too.
     boxesAlone();
     size_t handles = HandleCount(), heap = HeapBytesInUse();
     for (int i = 0; i < rounds; ++i)

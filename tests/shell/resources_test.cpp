@@ -294,29 +294,7 @@ std::vector<std::string> ImportedDlls(const std::string& image)
     return dlls;
 }
 
-TEST_F(ResourceTest, TheProgramIsAGuiProgramNeedingOnlyDllsEveryWindowsHas)
-{
-    HANDLE file = CreateFileA(BuiltProgramPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    std::string image(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, &image[0], static_cast<DWORD>(image.size()), &read, nullptr);
-    CloseHandle(file);
-
-    IMAGE_DOS_HEADER dos;
-    std::memcpy(&dos, image.data(), sizeof dos);
-    IMAGE_NT_HEADERS32 nt;
-    std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof nt);
-    EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
-    EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
-
-    const std::vector<std::string> system = {"comdlg32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
-                                             "gdi32.dll"};
-    for (const std::string& dll : ImportedDlls(image))
-        EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll;
-}
-
+// The built program's file, whole.
 std::string ProgramImage()
 {
     HANDLE file = CreateFileA(BuiltProgramPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
@@ -329,13 +307,31 @@ std::string ProgramImage()
     return image;
 }
 
-TEST_F(ResourceTest, TheProgramIsMarkedForTodaysWindows)
+IMAGE_NT_HEADERS32 NtHeaders(const std::string& image)
 {
-    std::string image = ProgramImage();
     IMAGE_DOS_HEADER dos;
     std::memcpy(&dos, image.data(), sizeof dos);
     IMAGE_NT_HEADERS32 nt;
     std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof nt);
+    return nt;
+}
+
+TEST_F(ResourceTest, TheProgramIsAGuiProgramNeedingOnlyDllsEveryWindowsHas)
+{
+    std::string image = ProgramImage();
+    IMAGE_NT_HEADERS32 nt = NtHeaders(image);
+    EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+
+    const std::vector<std::string> system = {"comdlg32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
+                                             "gdi32.dll"};
+    for (const std::string& dll : ImportedDlls(image))
+        EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll;
+}
+
+TEST_F(ResourceTest, TheProgramIsMarkedForTodaysWindows)
+{
+    IMAGE_NT_HEADERS32 nt = NtHeaders(ProgramImage());
     EXPECT_TRUE(nt.FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
     const WORD flags = nt.OptionalHeader.DllCharacteristics;
     EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE);
