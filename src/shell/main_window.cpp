@@ -67,6 +67,35 @@ bool RouteCommand(HWND window, int command, int notification)
     return false;
 }
 
+bool RunCommand(HWND window, int command, int notification)
+{
+    ++CommandsRunning;
+    bool routed = RouteCommand(window, command, notification);
+    --CommandsRunning;
+    return routed;
+}
+
+// Whenever the window gets the keyboard (a dialog or message box closed,
+// the user came back to the program), typing goes to the text.
+void GiveFocusToEditor(HWND window)
+{
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    if (editor)
+        SetFocus(editor);
+}
+
+// Nonzero lets the session end. While a command waits for the user, unsaved
+// text makes the session wait; otherwise the user may still cancel it here.
+int MaySessionEnd(HWND window)
+{
+    if (CommandsRunning)
+        return !DocumentModified;
+    ++CommandsRunning;
+    int mayEnd = QuerySaveChanges(window);
+    --CommandsRunning;
+    return mayEnd;
+}
+
 } // namespace
 
 void RegisterMainWindowClass(HINSTANCE instance)
@@ -108,34 +137,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetWindowPos(GetDlgItem(window, EDITOR_ID), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
                      SWP_NOZORDER | SWP_NOMOVE);
         return 0;
-    case WM_COMMAND: {
-        ++CommandsRunning;
-        bool routed = RouteCommand(window, LOWORD(wParam), HIWORD(wParam));
-        --CommandsRunning;
-        if (routed)
+    case WM_COMMAND:
+        if (RunCommand(window, LOWORD(wParam), HIWORD(wParam)))
             return 0;
         break;
-    }
     case WM_SETFOCUS:
-        // Whenever the window gets the keyboard (a dialog or message box
-        // closed, the user came back to the program), typing goes to the text.
-        SetFocus(GetDlgItem(window, EDITOR_ID));
+        GiveFocusToEditor(window);
         return 0;
     case WM_CLOSE:
         if (CommandsRunning == 0)
             CloseIfUserAgrees(window);
         return 0;
-    case WM_QUERYENDSESSION: {
-        // Nonzero lets the session end. While a command waits for the user,
-        // unsaved text makes the session wait; otherwise the user may still
-        // cancel it here.
-        if (CommandsRunning)
-            return !DocumentModified;
-        ++CommandsRunning;
-        int mayEnd = QuerySaveChanges(window);
-        --CommandsRunning;
-        return mayEnd;
-    }
+    case WM_QUERYENDSESSION:
+        return MaySessionEnd(window);
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
