@@ -6,6 +6,7 @@
 #include "process_usage.h"
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <random>
 
