@@ -48,10 +48,10 @@ int ShowInEditor(HWND window, int editorId, const char* text, DWORD length)
     // bytes that are no character there come back as others. The user sees
     // the text as the code page shows it, and is told.
     if (taken && !EditorRefusedText && CodePageHasDoubleBytes()) {
-        MessageBoxA(window,
-                    "This file holds bytes that the system's code page cannot show as they are.\n\n"
-                    "If you save it, those bytes will be changed.",
-                    "Scrivet", MB_OK | MB_ICONWARNING);
+        Report(window,
+               "This file holds bytes that the system's code page cannot show as they are.\n\n"
+               "If you save it, those bytes will be changed.",
+               "Scrivet", MB_OK | MB_ICONWARNING);
         return 1;
     }
     ReportNoMemory(window);
