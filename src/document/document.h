@@ -36,7 +36,9 @@ BOOL AskOpenPath(HWND owner, char* path, DWORD length);
 BOOL AskSavePath(HWND owner, char* path, DWORD length);
 
 // Transfer between the editor and the file named by DocumentPath. Each reports
-// its own failures to the user and answers 1 on success, 0 on failure.
+// its own failures to the user and answers 1 on success, 0 on failure. A
+// load that leaves the editor holding anything but its previous text makes
+// the document untitled and changed: that text belongs to no file.
 int LoadDocument(HWND window, int editorId);
 int StoreDocument(HWND window, int editorId);
 int FileExists(const char* path);

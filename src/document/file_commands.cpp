@@ -42,8 +42,8 @@ void FileOpen(HWND window)
     }
     if (LoadDocument(window, EDITOR_ID))
         DocumentModified = 0;
-    else
-        lstrcpyA(DocumentPath, previousPath);
+    else if (DocumentPath[0] != '\0')
+        lstrcpyA(DocumentPath, previousPath);  // the editor still holds the previous text
     RefreshTitle(window);
 }
 

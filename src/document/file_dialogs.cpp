@@ -1,26 +1,47 @@
-// The system Open and Save dialogs, set up alike.
+// The system Open and Save dialogs, set up alike. They run in their wide
+// form: the ANSI form would hand back a name the code page cannot hold by
+// "best fit", which may be another file, or leave the folder the user chose.
 #include "document.h"
 #include "file_dialogs.h"
 
 #include <cderr.h>
 
-void PrepareFileDialog(OPENFILENAMEA& record, HWND owner, char* path, DWORD length)
+void PrepareFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* name, DWORD length)
 {
     ZeroMemory(&record, sizeof record);
     // The record's first layout, which every version of the dialogs accepts.
-    record.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    record.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     record.hwndOwner = owner;
-    record.lpstrFilter = "Text Files\0*.txt\0All Files\0*.*\0";
+    record.lpstrFilter = L"Text Files\0*.txt\0All Files\0*.*\0";
     record.nFilterIndex = 1;
-    record.lpstrFile = path;
+    record.lpstrFile = name;
     record.nMaxFile = length;
     // No flags: no replace prompt (ConfirmReplace asks), no extension added,
     // and the file need not exist.
 }
 
+NameFit NameInCodePage(const wchar_t* name, char* path, DWORD length)
+{
+    // Under a UTF-8 code page every name fits, and the call takes no flags.
+    const bool utf8 = GetACP() == CP_UTF8;
+    BOOL usedDefault = FALSE;
+    int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, name, -1, path,
+                                    static_cast<int>(length), nullptr, utf8 ? nullptr : &usedDefault);
+    if (bytes == 0)
+        return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? NameFit::TooLong : NameFit::Unrepresentable;
+    if (usedDefault)
+        return NameFit::Unrepresentable;
+    // Only a name that comes back as the very one chosen names that file.
+    wchar_t back[MAX_PATH];
+    int characters = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, back, MAX_PATH);
+    if (characters == 0 || lstrcmpW(back, name) != 0)
+        return NameFit::Unrepresentable;
+    return NameFit::Exact;
+}
+
 namespace {
 
-using FileDialog = BOOL(WINAPI*)(OPENFILENAMEA*);
+using FileDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
 using DialogError = DWORD(WINAPI*)();
 
 // The common dialogs are loaded when first needed rather than at start-up:
@@ -50,6 +71,13 @@ Function DialogFunction(const char* name)
                    : nullptr;
 }
 
+void Warn(HWND owner, const char* text)
+{
+    MessageBoxA(owner, text, "Scrivet", MB_OK | MB_ICONWARNING);
+}
+
+const char NameTooLong[] = "The file name is too long.";
+
 // A dialog that failed, rather than being cancelled, says why.
 void ReportDialogFailure(HWND owner)
 {
@@ -59,43 +87,66 @@ void ReportDialogFailure(HWND owner)
         return;
     const char* text = "The file dialog could not be shown.";
     if (code == FNERR_BUFFERTOOSMALL)
-        text = "The file name is too long.";
+        text = NameTooLong;
     else if (code == FNERR_INVALIDFILENAME)
         text = "The file name is not valid.";
-    MessageBoxA(owner, text, "Scrivet", MB_OK | MB_ICONWARNING);
+    Warn(owner, text);
 }
 
-// A dialog that cannot be loaded counts as cancelled. The dialogs move the
-// process's current folder as the user browses, and Windows keeps that
-// folder open; it goes back to where it was.
-BOOL RunFileDialog(const char* name, OPENFILENAMEA& record)
+// Runs a dialog on the path: it starts with the path as its file name, and
+// the path takes the chosen name only when that name is usable. A dialog
+// that cannot be loaded counts as cancelled, and so does a name the code
+// page cannot hold. The dialogs move the process's current folder as the
+// user browses, and Windows keeps that folder open; it goes back to where it
+// was.
+BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, const wchar_t* title)
 {
-    FileDialog run = DialogFunction<FileDialog>(name);
+    FileDialog run = DialogFunction<FileDialog>(function);
     if (!run)
         return FALSE;
+    wchar_t name[MAX_PATH] = L"";
+    if (length > MAX_PATH)
+        length = MAX_PATH;
+    if (!MultiByteToWideChar(CP_ACP, 0, path, -1, name, static_cast<int>(length)))
+        name[0] = L'\0';
+    OPENFILENAMEW record;
+    PrepareFileDialog(record, owner, name, length);
+    record.lpstrTitle = title;
+
     char folder[MAX_PATH];
-    DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    DWORD folderLength = GetCurrentDirectoryA(MAX_PATH, folder);
     BOOL chosen = run(&record);
-    if (length != 0 && length < MAX_PATH)
+    if (folderLength != 0 && folderLength < MAX_PATH)
         SetCurrentDirectoryA(folder);
-    if (!chosen)
-        ReportDialogFailure(record.hwndOwner);
-    return chosen;
+    if (!chosen) {
+        ReportDialogFailure(owner);
+        return FALSE;
+    }
+
+    char converted[MAX_PATH];
+    switch (NameInCodePage(name, converted, length)) {
+    case NameFit::Exact:
+        lstrcpyA(path, converted);
+        return TRUE;
+    case NameFit::TooLong:
+        Warn(owner, NameTooLong);
+        return FALSE;
+    case NameFit::Unrepresentable:
+        break;
+    }
+    Warn(owner, "This file name holds characters that the system's code page cannot represent, so Scrivet "
+                "cannot use it.\n\nRename the file, or choose another name.");
+    return FALSE;
 }
 
 } // namespace
 
 BOOL AskOpenPath(HWND owner, char* path, DWORD length)
 {
-    OPENFILENAMEA record;
-    PrepareFileDialog(record, owner, path, length);
-    return RunFileDialog("GetOpenFileNameA", record);
+    return RunFileDialog("GetOpenFileNameW", owner, path, length, nullptr);
 }
 
 BOOL AskSavePath(HWND owner, char* path, DWORD length)
 {
-    OPENFILENAMEA record;
-    PrepareFileDialog(record, owner, path, length);
-    record.lpstrTitle = "Save as";
-    return RunFileDialog("GetSaveFileNameA", record);
+    return RunFileDialog("GetSaveFileNameW", owner, path, length, L"Save as");
 }

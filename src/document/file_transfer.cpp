@@ -29,12 +29,37 @@ UniqueBuffer CopyEditorText(HWND window, int editorId, UINT& copied)
     return buffer;
 }
 
+// Marks the editor's text, so that a refused load can tell whether the
+// editor still holds it: the editor clears its modification mark whenever
+// it takes a text, whole or in part.
+struct EditorMark {
+    EditorMark(HWND editor)
+        : editor(editor), length(GetWindowTextLengthA(editor)), mark(SendMessageA(editor, EM_GETMODIFY, 0, 0))
+    {
+        SendMessageA(editor, EM_SETMODIFY, TRUE, 0);
+    }
+    // True when the editor never took the text: its old text stands.
+    bool Untouched() const
+    {
+        bool untouched = SendMessageA(editor, EM_GETMODIFY, 0, 0) && GetWindowTextLengthA(editor) == length;
+        if (untouched)
+            SendMessageA(editor, EM_SETMODIFY, mark, 0);
+        return untouched;
+    }
+    HWND editor;
+    int length;
+    LRESULT mark;
+};
+
 // Puts the text into the editor and reads it back. Answers 1 when the editor
-// shows it, 0 when the editor refused it (it then may hold part of it).
-int ShowInEditor(HWND window, int editorId, const char* text, DWORD length)
+// shows it, 0 when the editor refused it; untouched then tells whether the
+// editor still holds its previous text.
+int ShowInEditor(HWND window, int editorId, const char* text, DWORD length, bool& untouched)
 {
+    EditorMark previous(GetDlgItem(window, editorId));
     EditorRefusedText = 0;
     BOOL taken = SetDlgItemTextA(window, editorId, text);
+    untouched = previous.Untouched();
 
     UINT copied = 0;
     UniqueBuffer shown = CopyEditorText(window, editorId, copied);
@@ -56,6 +81,42 @@ int ShowInEditor(HWND window, int editorId, const char* text, DWORD length)
     }
     ReportNoMemory(window);
     return 0;
+}
+
+// The control keeps pasted text as Unicode, and its ANSI text replaces what
+// the code page lacks: answers whether every character has a place there.
+// Under a UTF-8 code page every character has.
+bool TextFitsCodePage(HWND editor)
+{
+    if (GetACP() == CP_UTF8)
+        return true;
+    int length = GetWindowTextLengthW(editor);
+    if (length <= 0 || length >= INT_MAX / 2)
+        return length == 0;
+    UniqueBuffer wide = AllocateTransferBuffer(static_cast<DWORD>(length + 1) * sizeof(wchar_t));
+    if (!wide)
+        return false;
+    auto* characters = reinterpret_cast<wchar_t*>(wide.get());
+    int copied = GetWindowTextW(editor, characters, length + 1);
+    BOOL usedDefault = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, characters, copied, nullptr, 0, nullptr, &usedDefault);
+    return !usedDefault;
+}
+
+// Asks before characters the user sees are stored as others; answers
+// whether to go on.
+bool MayStoreText(HWND window, int editorId)
+{
+    if (TextFitsCodePage(GetDlgItem(window, editorId)))
+        return true;
+    if (Report(window,
+               "This text holds characters that the system's code page cannot store. If you save it, they "
+               "will be replaced.\n\nSave anyway?",
+               "Scrivet", MB_OKCANCEL | MB_ICONWARNING)
+        != IDOK)
+        return false;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));  // the save goes on
+    return true;
 }
 
 } // namespace
@@ -99,10 +160,14 @@ int LoadDocument(HWND window, int editorId)
 
     // The editor shows the text up to the first NUL, if the file has one.
     buffer.get()[bytesRead] = '\0';
-    if (!ShowInEditor(window, editorId, buffer.get(), lstrlenA(buffer.get()))) {
+    bool untouched = false;
+    if (!ShowInEditor(window, editorId, buffer.get(), lstrlenA(buffer.get()), untouched)) {
         // What the editor holds now may be neither the old text nor the
-        // file's: it must not be dropped or saved over a file unasked.
-        DocumentModified = 1;
+        // file's: it belongs to no file, and must not be dropped unasked.
+        if (!untouched) {
+            DocumentPath[0] = '\0';
+            DocumentModified = 1;
+        }
         return 0;
     }
     return 1;
@@ -111,6 +176,8 @@ int LoadDocument(HWND window, int editorId)
 int StoreDocument(HWND window, int editorId)
 {
     WaitCursor busy;
+    if (!MayStoreText(window, editorId))
+        return 0;
     // The text is taken before any file is touched: a failure here must leave
     // the old file as it was.
     UINT copied = 0;

@@ -13,11 +13,11 @@ UniqueBuffer AllocateTransferBuffer(DWORD size)
     return UniqueBuffer(static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size)));
 }
 
-void Report(HWND window, const char* text, const char* caption, UINT style)
+int Report(HWND window, const char* text, const char* caption, UINT style)
 {
     // The box is no wait: it shows the arrow, as every message box does.
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    MessageBoxA(window, text, caption, style);
+    return MessageBoxA(window, text, caption, style);
 }
 
 WaitCursor::WaitCursor() : previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}

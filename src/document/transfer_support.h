@@ -20,9 +20,10 @@ using UniqueBuffer = std::unique_ptr<char, HeapReleaser>;
 UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition);
 UniqueBuffer AllocateTransferBuffer(DWORD size);
 
-// The transfer's messages: an OK button, owned by the window, with the
-// arrow cursor; the failures have no icon.
-void Report(HWND window, const char* text, const char* caption, UINT style = MB_OK);
+// The transfer's messages and questions, owned by the window, with the
+// arrow cursor; the failures have an OK button and no icon. Answers the
+// button pressed.
+int Report(HWND window, const char* text, const char* caption, UINT style = MB_OK);
 inline void ReportCannotOpen(HWND window) { Report(window, "Unable to open file", "Scrivet"); }
 inline void ReportCannotRead(HWND window) { Report(window, "Error reading file", nullptr); }
 inline void ReportCannotWrite(HWND window) { Report(window, "Error writing file", nullptr); }

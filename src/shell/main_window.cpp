@@ -11,10 +11,13 @@ char WindowClassName[100];
 
 namespace {
 
-// Commands under way. A command's questions and dialogs run message loops of
-// their own, in which this window still receives messages; none of those may
-// start a second command inside the first.
+// Commands under way, closing included. A command's questions and dialogs
+// run message loops of their own, in which this window still receives
+// messages; none of those may start a second command inside the first.
 int CommandsRunning;
+// Whether the end of the session waits for the user's answer, and has been
+// told why.
+bool SessionEndHeld;
 
 void CreateEditor(HWND window)
 {
@@ -67,11 +70,27 @@ bool RouteCommand(HWND window, int command, int notification)
     return false;
 }
 
+// While the session end waits for a question, Windows shows why on its
+// shutdown screen, where the question itself is hidden.
+void HoldSessionEnd(HWND window)
+{
+    if (!SessionEndHeld)
+        SessionEndHeld = ShutdownBlockReasonCreate(window, L"The text has unsaved changes.") != FALSE;
+}
+
+void ReleaseSessionEnd(HWND window)
+{
+    if (SessionEndHeld)
+        ShutdownBlockReasonDestroy(window);
+    SessionEndHeld = false;
+}
+
 bool RunCommand(HWND window, int command, int notification)
 {
     ++CommandsRunning;
     bool routed = RouteCommand(window, command, notification);
-    --CommandsRunning;
+    if (--CommandsRunning == 0)
+        ReleaseSessionEnd(window);
     return routed;
 }
 
@@ -88,11 +107,15 @@ void GiveFocusToEditor(HWND window)
 // text makes the session wait; otherwise the user may still cancel it here.
 int MaySessionEnd(HWND window)
 {
+    if (!DocumentModified)
+        return 1;
+    HoldSessionEnd(window);
     if (CommandsRunning)
-        return !DocumentModified;
+        return 0;
     ++CommandsRunning;
     int mayEnd = QuerySaveChanges(window);
     --CommandsRunning;
+    ReleaseSessionEnd(window);
     return mayEnd;
 }
 
@@ -145,8 +168,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         GiveFocusToEditor(window);
         return 0;
     case WM_CLOSE:
+        // The close box and other programs' requests are Exit; a second one
+        // while a question is up waits for its answer.
         if (CommandsRunning == 0)
-            CloseIfUserAgrees(window);
+            RunCommand(window, CMD_FILE_EXIT, 0);
         return 0;
     case WM_QUERYENDSESSION:
         return MaySessionEnd(window);

@@ -1,6 +1,7 @@
 // The file commands New, Open, Save and Save As on a real editor window:
 // what they ask, which dialogs they show, and the document they leave.
 #include "document_fixture.h"
+#include "editor_process.h"
 #include "file_dialogs.h"
 
 namespace {
@@ -442,15 +443,15 @@ TEST_F(FileCommandTest, ANameTooLongForTheDialogIsReportedAndChangesNothing)
 
 TEST_F(FileCommandTest, BothFileDialogsAreSetUpAlike)
 {
-    char path[MAX_PATH] = "C:\\start.txt";
-    OPENFILENAMEA record;
+    wchar_t path[MAX_PATH] = L"C:\\start.txt";
+    OPENFILENAMEW record;
     FillMemory(&record, sizeof record, 0xCC);
 
     PrepareFileDialog(record, window, path, MAX_PATH);
 
     EXPECT_EQ(record.lStructSize, 76u);
     EXPECT_EQ(record.hwndOwner, window);
-    EXPECT_EQ(std::string(record.lpstrFilter, 32), std::string("Text Files\0*.txt\0All Files\0*.*\0\0", 32));
+    EXPECT_EQ(std::wstring(record.lpstrFilter, 32), std::wstring(L"Text Files\0*.txt\0All Files\0*.*\0\0", 32));
     EXPECT_EQ(record.nFilterIndex, 1u);
     EXPECT_EQ(record.lpstrFile, path);
     EXPECT_EQ(record.nMaxFile, static_cast<DWORD>(MAX_PATH));
@@ -458,6 +459,117 @@ TEST_F(FileCommandTest, BothFileDialogsAreSetUpAlike)
     EXPECT_EQ(record.lpstrDefExt, nullptr);
     EXPECT_EQ(record.lpstrTitle, nullptr);
     EXPECT_EQ(record.lpstrInitialDir, nullptr);
+}
+
+// Names and characters the code page cannot hold
+
+const std::string RefusedName = "This file name holds characters that the system's code page cannot represent, so "
+                                "Scrivet cannot use it.\n\nRename the file, or choose another name.";
+
+// The ANSI dialogs would turn each of these names into another by "best
+// fit": a plain letter for a look-alike, a real separator or colon for a
+// look-alike one, a question mark for a character the code page lacks.
+TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
+{
+    const std::wstring root = Widened(folder.Path("")), two = root + L"one\\two\\";
+    CreateDirectoryW((root + L"one").c_str(), nullptr);
+    CreateDirectoryW((root + L"one\\two").c_str(), nullptr);
+    WriteBytes(two + L"Lodz.txt", "the plain-letter file");
+    WriteBytes(two + L"\x0141odz.txt", "the file with the look-alike letter");
+    WriteBytes(root + L"victim.txt", "outside the folder");
+    WriteBytes(two + L"x", "a file whose stream a colon would name");
+    WriteBytes(two + L"\x65E5\x672C.txt", "a name outside the code page");
+    const std::wstring names[] = {
+        two + L"\x0141odz.txt",                        // L with stroke, beside Lodz.txt
+        two + L"a\xFF3C..\xFF3C..\xFF3Cvictim.txt",    // fullwidth reverse solidus
+        two + L"a\x2215..\x2215..\x2215victim.txt",    // division slash
+        two + L"a\x2044..\x2044..\x2044victim.txt",    // fraction slash
+        two + L"x\xFF1Astream.txt",                    // fullwidth colon
+        two + L"\x65E5\x672C.txt",                     // characters outside the code page
+    };
+    EditedDocument(folder.Path("mine.txt"), "mine");
+    const Snapshot before = Document();
+    const std::wstring top = root.substr(0, root.size() - 1);
+    const auto files = TreeContents(top);
+    for (const std::wstring& name : names) {
+        for (bool open : {true, false}) {
+            SCOPED_TRACE(std::string(open ? "Open " : "Save As ") + std::to_string(&name - names));
+            if (open)
+                robot.Press(IDNO);  // Open asks about the unsaved text first
+            robot.ChooseFile(name);
+            robot.Press(IDOK);
+
+            if (open)
+                FileOpen(window);
+            else
+                EXPECT_EQ(FileSaveAs(window), 0);
+
+            const SeenWindow& message = robot.Last();
+            EXPECT_EQ(message.text, RefusedName);
+            EXPECT_EQ(message.caption, "Scrivet");
+            EXPECT_EQ(message.buttons, std::vector<int>{IDOK});
+            EXPECT_EQ(message.icon, WarningIcon());
+            robot.ExpectScriptDone();
+            EXPECT_EQ(Document(), before);
+            EXPECT_TRUE(TreeContents(top) == files) << "no file made or changed";
+        }
+    }
+}
+
+// Accents the code page holds are no reason to refuse a name.
+TEST_F(FileCommandTest, ANameTheCodePageHoldsOpensAndSavesAsAnyOther)
+{
+    const std::string cafe = folder.Path("caf\xE9.txt"), copy = folder.Path("caf\xE9 copy.txt");
+    WriteBytes(Widened(cafe), "du caf\xE9");
+    robot.ChooseFile(Widened(cafe));
+    FileOpen(window);
+    EXPECT_EQ(Document(), (Snapshot{"du caf\xE9", cafe, 0, cafe + " - Scrivet"}));
+
+    robot.ChooseFile(Widened(copy));
+    EXPECT_EQ(FileSaveAs(window), 1);
+    EXPECT_EQ(ReadBytes(copy), "du caf\xE9");
+    EXPECT_EQ(DocumentPath, copy);
+}
+
+const std::string UnstorableQuestion = "This text holds characters that the system's code page cannot store. If "
+                                       "you save it, they will be replaced.\n\nSave anyway?";
+
+// The editor shows pasted text as pasted, but the code page would store
+// other characters for those it lacks: the user is asked first.
+TEST_F(FileCommandTest, TextTheCodePageCannotStoreIsAskedAboutBeforeItIsSaved)
+{
+    const std::string path = folder.Path("pasted.txt");
+    WriteBytes(path, "the old bytes");
+    EditedDocument(path, "");
+    DocumentModified = 1;
+    PutOnClipboard(std::wstring(L"\x0141\xF3\x64\x017A \x65E5\x672C ok"));
+    SendMessageA(GetDlgItem(window, EDITOR_ID), WM_PASTE, 0, 0);
+
+    robot.Press(IDCANCEL);
+    EXPECT_EQ(FileSave(window), 0);
+    const SeenWindow& question = robot.Last();
+    EXPECT_EQ(question.text, UnstorableQuestion);
+    EXPECT_EQ(question.caption, "Scrivet");
+    EXPECT_EQ(question.buttons, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_EQ(question.icon, WarningIcon());
+    EXPECT_EQ(ReadBytes(path), "the old bytes");
+    EXPECT_EQ(DocumentModified, 1) << "the text is still unsaved";
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"pasted.txt"});
+
+    robot.Press(IDOK);
+    EXPECT_EQ(FileSave(window), 1);
+    EXPECT_EQ(ReadBytes(path), EditorText(window)) << "the code page's characters";
+    EXPECT_EQ(ReadBytes(path), "L\xF3" "dz ?? ok");
+
+    // Typed and pasted characters the code page holds: no question.
+    PutEditorText(window, "");
+    PutOnClipboard(std::wstring(L"caf\xE9 \x20AC"));
+    SendMessageA(GetDlgItem(window, EDITOR_ID), WM_PASTE, 0, 0);
+    TypeIntoEditor(window, " ok");
+    robot.ForgetSeen();
+    EXPECT_EQ(FileSave(window), 1);
+    EXPECT_TRUE(robot.Seen().empty());
+    EXPECT_EQ(ReadBytes(path), "caf\xE9 \x80 ok");
 }
 
 } // namespace

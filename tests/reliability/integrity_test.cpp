@@ -154,9 +154,10 @@ LRESULT CALLBACK RefusingEditorProc(HWND editor, UINT message, WPARAM wParam, LP
     return TRUE;
 }
 
-// A load that did not bring the whole file counts as failed: the path, the
-// caption and the flag stay those of the text the editor holds, and where
-// the editor was left holding part of the file, it does not claim to be clean.
+// A load that did not bring the whole file counts as failed. Where the
+// editor still holds its text, the document stays as it was; where it was
+// left holding part of the file, that part belongs to no file: the document
+// becomes untitled and changed, so no Save writes it over the file we had.
 TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
 {
     // The kernel reports its files' sizes as a page and reads fewer bytes.
@@ -164,6 +165,8 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
     const std::string mine = folder.Path("mine.txt"), refused = folder.Path("refused.txt");
     WriteBytes(mine, "my text");
     WriteBytes(refused, "the text the editor will not take whole");
+    const Snapshot kept = {"my text", mine, 0, mine + " - Scrivet"};
+    const Snapshot untitled = {"the text the editor", "", 1, "Untitled - Scrivet"};
     struct Case {
         const char* name;
         std::string path;
@@ -171,16 +174,15 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
         Refusal refusal;
         const char* message;
         const char* caption;
-        std::string text;
-        int modified;
+        Snapshot after;
     };
     const Case cases[] = {
         {"a read of fewer bytes than the file's size", shortRead, false, Refusal::Nothing, "Error reading file",
-         "Error", "my text", 0},
+         "Error", kept},
         {"an editor that takes none of the text", refused, true, Refusal::Nothing, "Insufficient memory", "Error",
-         "my text", 1},
+         kept},
         {"an editor that takes half and runs out of memory", refused, true, Refusal::Half, "Insufficient memory",
-         "Error", "the text the editor", 1},
+         "Error", untitled},
     };
     HWND editor = GetDlgItem(window, EDITOR_ID);
     RealEditorProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(editor, GWLP_WNDPROC));
@@ -192,7 +194,7 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
         }
         robot.ChooseFile(mine);
         FileOpen(window);
-        ASSERT_EQ(Document(), (Snapshot{"my text", mine, 0, mine + " - Scrivet"}));
+        ASSERT_EQ(Document(), kept);
         EditorRefusal = c.refusal;
         if (c.refuse)
             SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefusingEditorProc));
@@ -204,12 +206,16 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
         SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RealEditorProc));
         EXPECT_EQ(robot.Last().text, c.message);
         EXPECT_EQ(robot.Last().caption, c.caption);
-        EXPECT_EQ(Document(), (Snapshot{c.text, mine, c.modified, mine + " - Scrivet"}));
+        EXPECT_EQ(Document(), c.after);
         robot.ExpectScriptDone();
-        if (c.modified) {
+        if (c.after.modified) {
+            // A plain Save asks for a name rather than writing over mine.
+            robot.CancelFileDialog();
+            EXPECT_EQ(FileSave(window), 0);
+            EXPECT_EQ(ReadBytes(mine), "my text");
             robot.Press(IDCANCEL);
             FileNew(window);
-            EXPECT_EQ(robot.Last().text, "The text in the file " + mine + " has changed\n\nDo you want to save it?");
+            EXPECT_EQ(robot.Last().text, "The text in the file Untitled has changed\n\nDo you want to save it?");
             robot.Press(IDNO);
             FileNew(window);
         }

@@ -2,6 +2,7 @@
 // class and resources: its editor, its menu, and how it routes commands,
 // sizing and closing to the document.
 #include "document_fixture.h"
+#include "editor_process.h"
 #include "resource_ids.h"
 #include "shell.h"
 
@@ -194,6 +195,83 @@ TEST_F(MainWindowTest, TheEndOfTheSessionWhileTheOpenDialogIsUpStartsNoOtherComm
         EXPECT_EQ(mayEnd != 0, !unsaved) << "unsaved text makes the session wait";
         robot.ExpectScriptDone();
         EXPECT_EQ(Document(), before);
+    }
+}
+
+// Another close request (a second click, the taskbar, another program) or
+// the end of the session may arrive while a question or dialog is up. The
+// one on screen stays the only one, and its answer decides.
+TEST_F(MainWindowTest, WhileAQuestionIsUpNoOtherCloseOrSessionEndAsksAgain)
+{
+    enum class Stage { CloseQuestion, SaveDialog, SaveFailure, StoreQuestion, OpenDialog, OpenDialogUnsaved };
+    struct Case {
+        const char* name;
+        Stage stage;
+    };
+    const Case cases[] = {
+        {"the close question", Stage::CloseQuestion},
+        {"the Save As dialog opened from its Yes", Stage::SaveDialog},
+        {"the failure message of that save", Stage::SaveFailure},
+        {"the question about characters the code page cannot store", Stage::StoreQuestion},
+        {"the Open dialog, nothing unsaved", Stage::OpenDialog},
+        {"the Open dialog, with unsaved text", Stage::OpenDialogUnsaved},
+    };
+    const std::string newFile = folder.Path("new.txt"), noFolder = folder.Path("missing\\new.txt");
+    for (const Case& c : cases) {
+        for (UINT disturbance : {WM_CLOSE, WM_QUERYENDSESSION}) {
+            SCOPED_TRACE(std::string(c.name) + (disturbance == WM_CLOSE ? ", closed again" : ", session ends"));
+            FileNew(window);
+            if (c.stage == Stage::StoreQuestion) {
+                PutOnClipboard(L"\x65E5\x672C");
+                SendMessageA(Editor(), WM_PASTE, 0, 0);
+            }
+            if (c.stage != Stage::OpenDialog)
+                SendMessageA(Editor(), WM_CHAR, 'x', 1);
+            Snapshot before = Document();
+            if (c.stage == Stage::OpenDialog || c.stage == Stage::OpenDialogUnsaved) {
+                if (c.stage == Stage::OpenDialogUnsaved)
+                    robot.Press(IDNO);  // Open's own question: do not save first
+                robot.CancelFileDialog();
+            } else {
+                robot.Press(c.stage == Stage::CloseQuestion ? IDCANCEL : IDYES);
+                if (c.stage == Stage::SaveDialog)
+                    robot.CancelFileDialog();
+                if (c.stage == Stage::SaveFailure || c.stage == Stage::StoreQuestion)
+                    robot.ChooseFile(c.stage == Stage::SaveFailure ? noFolder : newFile);
+                if (c.stage == Stage::SaveFailure)
+                    robot.Press(IDOK);
+                if (c.stage == Stage::StoreQuestion)
+                    robot.Press(IDCANCEL);
+            }
+            int shownBefore = -1, shownAfter = -1;
+            LRESULT answer = -1;
+            robot.WhileShown([&] {
+                shownBefore = DialogsOnScreen();
+                answer = SendMessageA(window, disturbance, 0, 0);
+                shownAfter = DialogsOnScreen();
+            });
+
+            if (c.stage == Stage::OpenDialog || c.stage == Stage::OpenDialogUnsaved)
+                Command(CMD_FILE_OPEN);
+            else
+                SendMessageA(window, WM_CLOSE, 0, 0);
+
+            ASSERT_TRUE(IsWindow(window)) << "the first question's answer kept the window";
+            robot.ExpectScriptDone();
+            EXPECT_EQ(shownBefore, 1);
+            EXPECT_EQ(shownAfter, 1) << "no second question or dialog";
+            if (disturbance == WM_QUERYENDSESSION) {
+                EXPECT_EQ(answer != 0, c.stage == Stage::OpenDialog) << "unsaved text makes the session wait";
+            }
+            // A save that failed or was declined keeps the name chosen for it.
+            if (c.stage == Stage::SaveFailure || c.stage == Stage::StoreQuestion)
+                before.path = c.stage == Stage::SaveFailure ? noFolder : newFile;
+            if (!before.path.empty())
+                before.caption = before.path + " - Scrivet";
+            EXPECT_EQ(Document(), before);
+            EXPECT_FALSE(Exists(newFile));
+            DocumentModified = 0;
+        }
     }
 }
 

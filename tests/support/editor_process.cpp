@@ -282,3 +282,14 @@ void ClickInside(HWND window)
     GetWindowRect(window, &area);
     ClickAt({(area.left + area.right) / 2, (area.top + area.bottom) / 2});
 }
+
+void PutOnClipboard(const std::wstring& text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    lstrcpyW(static_cast<wchar_t*>(GlobalLock(block)), text.c_str());
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+}

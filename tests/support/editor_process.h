@@ -64,5 +64,7 @@ void ClickAt(POINT screenPoint);
 void ClickCloseBox(HWND window);
 // Puts text on the clipboard, as another program's copy would.
 void PutOnClipboard(const std::string& text);
+// The same in Unicode, with characters any code page may lack.
+void PutOnClipboard(const std::wstring& text);
 // Clicks in the middle of a window.
 void ClickInside(HWND window);

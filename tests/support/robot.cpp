@@ -79,7 +79,21 @@ std::string Describe(const SeenWindow& seen)
     return (seen.fileDialog ? "file dialog \"" : "dialog \"") + seen.caption + "\" \"" + seen.text + "\"";
 }
 
+BOOL CALLBACK CountDialog(HWND window, LPARAM lParam)
+{
+    if (IsWindowVisible(window) && IsDialog(window))
+        ++*reinterpret_cast<int*>(lParam);
+    return TRUE;
+}
+
 } // namespace
+
+int DialogsOnScreen()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountDialog, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
 
 Robot::Robot()
 {
@@ -103,17 +117,22 @@ Robot::~Robot()
 
 void Robot::Press(int button)
 {
-    script_.push_back({false, button, "", {}});
+    script_.push_back({false, button, "", L"", {}});
 }
 
 void Robot::ChooseFile(const std::string& path)
 {
-    script_.push_back({true, IDOK, path, {}});
+    script_.push_back({true, IDOK, path, L"", {}});
+}
+
+void Robot::ChooseFile(const std::wstring& path)
+{
+    script_.push_back({true, IDOK, "", path, {}});
 }
 
 void Robot::CancelFileDialog()
 {
-    script_.push_back({true, IDCANCEL, "", {}});
+    script_.push_back({true, IDCANCEL, "", L"", {}});
 }
 
 void Robot::WhileShown(std::function<void()> action)
@@ -198,7 +217,10 @@ void Robot::Respond(HWND dialog)
     if (answer.whileShown)
         answer.whileShown();
     if (answer.fileDialog && answer.button == IDOK) {
-        SetDlgItemTextA(dialog, FileNameId, answer.path.c_str());
+        if (answer.widePath.empty())
+            SetDlgItemTextA(dialog, FileNameId, answer.path.c_str());
+        else
+            SetDlgItemTextW(dialog, FileNameId, answer.widePath.c_str());
         SetTimer(messages_, reinterpret_cast<UINT_PTR>(dialog), 15000, nullptr);
     }
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(answer.button, BN_CLICKED), 0);

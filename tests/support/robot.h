@@ -25,6 +25,9 @@ struct SeenWindow {
     int filterIndex = -1;       // the preselected filter, counted from 0
 };
 
+// How many dialogs and message boxes the test's thread shows now.
+int DialogsOnScreen();
+
 class Robot {
 public:
     Robot();
@@ -36,6 +39,8 @@ public:
     void Press(int button);
     // The next modal window is a file dialog: type the path and confirm it.
     void ChooseFile(const std::string& path);
+    // The same with a name typed in Unicode, as the wide dialogs take it.
+    void ChooseFile(const std::wstring& path);
     // The next modal window is a file dialog: cancel it.
     void CancelFileDialog();
     // Runs this while the window last scripted is up, before answering it.
@@ -55,6 +60,7 @@ private:
         bool fileDialog;
         int button;
         std::string path;
+        std::wstring widePath;
         std::function<void()> whileShown;
     };
 

@@ -1,6 +1,7 @@
 // Real files in a private temporary folder, removed after each test.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ private:
 };
 
 void WriteBytes(const std::string& path, const std::string& bytes);
+// The same for a name the code page may not hold.
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+// A name in the code page, as the program sees it, widened.
+std::wstring Widened(const std::string& name);
+// Every file below a folder, by its full name, with its bytes.
+std::map<std::wstring, std::string> TreeContents(const std::wstring& folder);
 // The whole file; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
