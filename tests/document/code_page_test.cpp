@@ -37,6 +37,24 @@ TEST_F(CodePageTest, ValidTextOpensWithoutAWordAndIsSavedByteForByte)
     EXPECT_EQ(ReadBytes(path), ShiftJis);
 }
 
+// A name the Japanese code page lacks is refused, as under any other code
+// page. (Files with names outside ASCII cannot be made here: this locale is
+// only Windows', and Wine names Linux files in the Linux one.)
+TEST_F(CodePageTest, ANameTheCodePageLacksIsRefused)
+{
+    EditedDocument(folder.Path("mine.txt"), "mine");
+    const Snapshot before = Document();
+    robot.ChooseFile(Widened(folder.Path("")) + L"\x0141odz.txt");
+    robot.Press(IDOK);
+
+    EXPECT_EQ(FileSaveAs(window), 0);
+
+    EXPECT_EQ(robot.Last().text, "This file name holds characters that the system's code page cannot represent, so "
+                                 "Scrivet cannot use it.\n\nRename the file, or choose another name.");
+    EXPECT_EQ(Document(), before);
+    EXPECT_TRUE(folder.Names().empty());
+}
+
 TEST_F(CodePageTest, BytesTheCodePageCannotShowOpenWithAWarning)
 {
     const std::string path = folder.Path("utf-8.txt");
