@@ -84,31 +84,43 @@ int ShowInEditor(HWND window, int editorId, const char* text, DWORD length, bool
 }
 
 // The control keeps pasted text as Unicode, and its ANSI text replaces what
-// the code page lacks: answers whether every character has a place there.
-// Under a UTF-8 code page every character has.
-bool TextFitsCodePage(HWND editor)
+// the code page lacks: whether every character has a place there. Under a
+// UTF-8 code page every character has.
+enum class TextFit { Fits, DoesNotFit, NoMemory };
+
+TextFit TextInCodePage(HWND editor)
 {
     if (GetACP() == CP_UTF8)
-        return true;
+        return TextFit::Fits;
     int length = GetWindowTextLengthW(editor);
-    if (length <= 0 || length >= INT_MAX / 2)
-        return length == 0;
+    if (length == 0)
+        return TextFit::Fits;
+    if (length < 0 || length >= INT_MAX / 2)
+        return TextFit::NoMemory;
     UniqueBuffer wide = AllocateTransferBuffer(static_cast<DWORD>(length + 1) * sizeof(wchar_t));
     if (!wide)
-        return false;
+        return TextFit::NoMemory;
     auto* characters = reinterpret_cast<wchar_t*>(wide.get());
     int copied = GetWindowTextW(editor, characters, length + 1);
+    // Counted only: the bytes themselves come from the ANSI text.
     BOOL usedDefault = FALSE;
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, characters, copied, nullptr, 0, nullptr, &usedDefault);
-    return !usedDefault;
+    return usedDefault ? TextFit::DoesNotFit : TextFit::Fits;
 }
 
 // Asks before characters the user sees are stored as others; answers
 // whether to go on.
 bool MayStoreText(HWND window, int editorId)
 {
-    if (TextFitsCodePage(GetDlgItem(window, editorId)))
+    switch (TextInCodePage(GetDlgItem(window, editorId))) {
+    case TextFit::Fits:
         return true;
+    case TextFit::NoMemory:
+        ReportNoMemory(window);
+        return false;
+    case TextFit::DoesNotFit:
+        break;
+    }
     if (Report(window,
                "This text holds characters that the system's code page cannot store. If you save it, they "
                "will be replaced.\n\nSave anyway?",
@@ -152,7 +164,7 @@ int LoadDocument(HWND window, int editorId)
     }
     // Fewer bytes than the file's size would be a cut text taken for the file.
     DWORD bytesRead = 0;
-    if (!ReadFile(file.get(), buffer.get(), size, &bytesRead, nullptr) || bytesRead != size) {
+    if (!FileSystem.ReadFile(file.get(), buffer.get(), size, &bytesRead, nullptr) || bytesRead != size) {
         ReportCannotRead(window);
         return 0;
     }

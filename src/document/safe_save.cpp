@@ -1,88 +1,52 @@
-// Saving without ever costing the old file: a new file is written whole
-// before it takes the old one's name, and only files that a replace would
-// harm, or that cannot be replaced, are written in place.
+// Saving without ever costing the old file: a new file is written whole and
+// given what the old one carries, then takes the old one's name in a single
+// rename, so that at every moment the name holds the old bytes or the new
+// ones. Only files that a rename would harm, or that cannot be renamed over,
+// are written in place, and then only once there is room for the new text.
+#include "save_way.h"
 #include "transfer_support.h"
+
+#include <aclapi.h>
 
 #include <utility>
 
 namespace {
 
-enum class SaveWay { Refuse, CreateNew, InPlace, Replace };
-
-const char* FileNamePart(const char* path)
+// Virus scanners, indexers and sync clients open each new file the moment
+// it appears, for a fraction of a second; a step they hold up is tried
+// again, with growing waits, for about two seconds in all.
+bool IsPassingHold(DWORD error, bool accessToo)
 {
-    const char* name = path;
-    for (const char* c = path; *c; c = CharNextA(c)) {
-        if (*c == '\\' || *c == '/')
-            name = c + 1;
-    }
-    return name;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+        || (accessToo && error == ERROR_ACCESS_DENIED);
 }
 
-// Access 0 asks only about the file or folder, whoever else has it open.
-UniqueFile OpenToAskAbout(const char* path, DWORD flags)
+template <typename Step>
+bool Retried(Step step, bool accessToo = true)
 {
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, flags, nullptr);
-    return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
-}
-
-bool FinalPath(HANDLE file, char (&path)[2 * MAX_PATH])
-{
-    DWORD length = GetFinalPathNameByHandleA(file, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    return length != 0 && length < sizeof path;
-}
-
-// True when the path leads to the file itself, not through a link to a file
-// elsewhere: the file's final path is its folder's final path and its name.
-// (Replacing a link can delete the file it points to.)
-bool NamesTheFileItself(const char* path, HANDLE file)
-{
-    const char* name = FileNamePart(path);
-    char folder[MAX_PATH];
-    lstrcpynA(folder, path, static_cast<int>(name - path) + 1);
-    UniqueFile folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
-    char finalFile[2 * MAX_PATH], expected[2 * MAX_PATH];
-    if (!folderFile || !FinalPath(file, finalFile) || !FinalPath(folderFile.get(), expected))
-        return false;
-    int length = lstrlenA(expected);
-    if (length > 0 && expected[length - 1] != '\\')
-        lstrcatA(expected, "\\");
-    if (lstrlenA(expected) + lstrlenA(name) >= static_cast<int>(sizeof expected))
-        return false;
-    lstrcatA(expected, name);
-    return lstrcmpiA(finalFile, expected) == 0;
-}
-
-// Only a plain file on a disk, reached by its own name and having no other
-// name, is replaced; anything else keeps being written where it is.
-SaveWay ChooseSaveWay(const char* path, DWORD& attributes)
-{
-    attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD wait = 10, waited = 0;
+    while (!step()) {
         DWORD error = GetLastError();
-        // A device answers with another error: it is written where it is.
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SaveWay::CreateNew
-                                                                                : SaveWay::InPlace;
+        if (!IsPassingHold(error, accessToo) || waited >= 2000) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(wait);
+        waited += wait;
+        wait = wait < 250 ? wait * 2 : 500;
     }
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-        return SaveWay::Refuse;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return SaveWay::InPlace;
-    UniqueFile file = OpenToAskAbout(path, 0);
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &information)
-        || information.nNumberOfLinks > 1 || !NamesTheFileItself(path, file.get()))
-        return SaveWay::InPlace;
-    return SaveWay::Replace;
+    return true;
 }
 
-// A name beside the target, made from its name and the process's id
-// ("notes.txt.1f4-1.tmp"), or a short one where that would be too long.
-bool SideName(const char* path, const char* ending, unsigned attempt, char (&name)[MAX_PATH])
+// The name of a file of the save's beside the target, made from the
+// target's name and the process's id ("notes.txt.1f4-1.tmp"), or a short one
+// where that would be too long.
+const char SideEnding[] = "tmp";
+
+bool SideName(const char* path, unsigned attempt, char (&name)[MAX_PATH])
 {
     char suffix[40];
-    wsprintfA(suffix, ".%lx-%u.%s", GetCurrentProcessId(), attempt, ending);
+    wsprintfA(suffix, ".%lx-%u.%s", GetCurrentProcessId(), attempt, SideEnding);
     if (lstrlenA(path) + lstrlenA(suffix) < MAX_PATH) {
         lstrcpyA(name, path);
     } else {
@@ -96,98 +60,143 @@ bool SideName(const char* path, const char* ending, unsigned attempt, char (&nam
     return true;
 }
 
-// Creates a new file beside the target, never one that exists. Empty when
+// Creates the new file beside the target, never one that exists. It is held
+// open, sharing nothing but its deletion, until it has the target's name:
+// no other program takes it meanwhile, and the rename still may. Empty when
 // none could be made; GetLastError then tells why.
 UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH])
 {
     for (unsigned attempt = 1; attempt <= 1000; ++attempt) {
-        if (!SideName(path, "tmp", attempt, name)) {
+        if (!SideName(path, attempt, name)) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return nullptr;
         }
-        UniqueFile file = OpenFile(name, GENERIC_WRITE, 0, CREATE_NEW);
+        UniqueFile file;
+        // A folder that takes no new file answers "access denied": no wait.
+        Retried(
+            [&] {
+                file = OpenFile(name, GENERIC_WRITE | WRITE_DAC | DELETE, FILE_SHARE_DELETE, CREATE_NEW);
+                return file != nullptr;
+            },
+            false);
         if (file || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS))
             return file;
     }
     return nullptr;
 }
 
-// A name beside the target that no file has, for the old file while the new
-// one takes its name; empty when none can be made.
-void FreeSideName(const char* path, char (&name)[MAX_PATH])
+// Removes a file of the save's that did not take the target's name. Held
+// open by us, it goes when we close it, whoever looks at it meanwhile.
+void Discard(UniqueFile file, const char* name)
 {
-    for (unsigned attempt = 1; attempt <= 1000; ++attempt) {
-        if (!SideName(path, "old", attempt, name))
-            break;
-        if (GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES)
-            return;
+    if (!FileSystem.DeleteFileA(name)) {
+        FILE_DISPOSITION_INFO gone = {TRUE};
+        FileSystem.SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone, sizeof gone);
     }
-    name[0] = '\0';
 }
 
-bool Exists(const char* path)
+// What the old file carries that a new file would not inherit: its
+// attributes, its creation time and who may do what with it.
+struct Carried {
+    DWORD attributes = 0;
+    FILETIME created = {};
+    PACL access = nullptr;
+    bool accessProtected = false;
+    std::unique_ptr<void, decltype(&LocalFree)> descriptor{nullptr, LocalFree};
+};
+
+bool ReadWhatItCarries(HANDLE target, DWORD attributes, Carried& carried)
 {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    // The archive bit tells backup programs that the file changed.
+    carried.attributes = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED))
+        | FILE_ATTRIBUTE_ARCHIVE;
+    if (!GetFileTime(target, &carried.created, nullptr, nullptr))
+        return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(target, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &carried.access,
+                        nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return false;
+    carried.descriptor.reset(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    carried.accessProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
+    return true;
 }
 
-bool ReplaceIsUnsupported(DWORD error)
+bool GiveWhatItCarries(HANDLE file, const Carried& carried)
 {
-    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_CALL_NOT_IMPLEMENTED;
+    FILE_BASIC_INFO basic = {};
+    basic.CreationTime.LowPart = carried.created.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(carried.created.dwHighDateTime);
+    basic.FileAttributes = carried.attributes;
+    if (!FileSystem.SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    // The old file's own entries, and those the folder passes on unless the
+    // old file refused them.
+    SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION
+        | (carried.accessProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, carried.access, nullptr) == ERROR_SUCCESS;
 }
 
-// Gives the target's name to the written and flushed new file. The name ends
-// up holding the old bytes or the new ones, and neither copy is deleted while
-// the name holds none.
-bool TakeTheTargetsName(HWND window, const char* path, const char* temporary, DWORD attributes)
+// Makes room for the text before a byte of the old one is overwritten. Where
+// the file system reserves room on request, it does; where it only grows
+// the file sparse, writing the part beyond the old end first finds out
+// whether it fits, and a part that did not fit is cut off again.
+bool MakeRoom(HANDLE file, const char* bytes, DWORD length)
 {
-    char backup[MAX_PATH];
-    FreeSideName(path, backup);
-    // With a name for the old file, a replace that fails part way leaves
-    // both files under names we know.
-    BOOL replaced = ReplaceFileA(path, temporary, backup[0] ? backup : nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                 nullptr, nullptr);
-    DWORD error = replaced ? NO_ERROR : GetLastError();
-    if (!replaced && ReplaceIsUnsupported(error))
-        replaced = MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!replaced && !Exists(path)) {
-        // The old file went aside and the new one did not take its name:
-        // the new one, else the old one, takes it now.
-        replaced = MoveFileExA(temporary, path, MOVEFILE_WRITE_THROUGH);
-        if (!replaced && !(backup[0] && MoveFileExA(backup, path, MOVEFILE_WRITE_THROUGH))) {
-            ReportCannotWrite(window);
-            return false;
-        }
-    }
-    if (backup[0])
-        DeleteFileA(backup);
-    if (!replaced) {
-        DeleteFileA(temporary);
-        // Another program took the file meanwhile, or it may not be removed.
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED)
-            ReportCannotOpen(window);
-        else
-            ReportCannotWrite(window);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size))
+        return false;
+    if (size.QuadPart >= length)
+        return true;
+    FILE_ALLOCATION_INFO room;
+    room.AllocationSize.QuadPart = length;
+    FileSystem.SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof room);
+    if (SetFilePointerEx(file, size, nullptr, FILE_BEGIN)
+        && WriteAll(file, bytes + size.QuadPart, length - static_cast<DWORD>(size.QuadPart))
+        && FileSystem.FlushFileBuffers(file))
+        return true;
+    SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+    FileSystem.SetEndOfFile(file);
+    return false;
+}
+
+bool WriteInPlace(HWND window, HANDLE target, const char* bytes, DWORD length)
+{
+    bool disk = GetFileType(target) == FILE_TYPE_DISK;
+    LARGE_INTEGER start = {};
+    if ((disk && !MakeRoom(target, bytes, length)) || (disk && !SetFilePointerEx(target, start, nullptr, FILE_BEGIN))
+        || !WriteWhole(target, bytes, length)) {
+        ReportCannotWrite(window);
         return false;
     }
-    // Some file systems drop attributes (hidden, system) in a replace.
-    if (GetFileAttributesA(path) != attributes)
-        SetFileAttributesA(path, attributes);
     return true;
+}
+
+// No sharing: a file another program has open is not saved over.
+UniqueFile OpenTarget(const char* path, DWORD access)
+{
+    UniqueFile target;
+    Retried([&] {
+        target = OpenFile(path, access, 0, OPEN_EXISTING);
+        return target != nullptr;
+    });
+    return target;
+}
+
+bool SaveInPlace(HWND window, const char* path, const char* bytes, DWORD length)
+{
+    UniqueFile target = OpenTarget(path, GENERIC_WRITE);
+    if (!target) {
+        ReportCannotOpen(window);
+        return false;
+    }
+    return WriteInPlace(window, target.get(), bytes, length);
 }
 
 // Writes a file the save created itself and closes it; a file whose write
 // failed is deleted, so nothing is left behind of a save that failed.
-bool WriteCreatedFile(HWND window, UniqueFile file, const char* path, const char* bytes, DWORD length)
-{
-    bool written = WriteWhole(file.get(), bytes, length);
-    file.reset();
-    if (!written) {
-        DeleteFileA(path);
-        ReportCannotWrite(window);
-    }
-    return written;
-}
-
 bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length)
 {
     UniqueFile file = OpenFile(path, GENERIC_WRITE, 0, CREATE_NEW);
@@ -195,24 +204,89 @@ bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length
         ReportCannotOpen(window);
         return false;
     }
-    return WriteCreatedFile(window, std::move(file), path, bytes, length);
+    bool written = WriteWhole(file.get(), bytes, length);
+    file.reset();
+    if (!written) {
+        FileSystem.DeleteFileA(path);
+        ReportCannotWrite(window);
+    }
+    return written;
 }
 
-bool WriteInPlace(HWND window, HANDLE target, const char* bytes, DWORD length)
+// The process that made a file of ours beside the target, from its name
+// ("notes.txt.1f4-1.tmp" made by process 0x1f4); false for other names.
+bool SideFileMaker(const char* name, int targetLength, DWORD& process)
 {
-    if (!WriteWhole(target, bytes, length)) {
-        ReportCannotWrite(window);
+    const char* c = name + targetLength;
+    if (*c++ != '.')
+        return false;
+    process = 0;
+    int digits = 0;
+    for (; (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'f'); ++c, ++digits)
+        process = process * 16 + static_cast<DWORD>(*c <= '9' ? *c - '0' : *c - 'a' + 10);
+    return digits > 0 && digits <= 8 && *c == '-';
+}
+
+bool ProcessRuns(DWORD process)
+{
+    HANDLE running = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (running)
+        CloseHandle(running);
+    // A process we may not look at runs too.
+    return running || GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+// Files an earlier save of the same file left when the system died during
+// it: ours from an earlier life of this process id, or a process that has
+// ended. A running process's may still become its file.
+void RemoveLeftovers(const char* path)
+{
+    char pattern[MAX_PATH];
+    if (lstrlenA(path) + lstrlenA(".*-*.tmp") >= MAX_PATH)
+        return;
+    wsprintfA(pattern, "%s.*-*.%s", path, SideEnding);
+    const char* name = FileNamePart(path);
+    const int folderLength = static_cast<int>(name - path);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        DWORD process = 0;
+        if (!SideFileMaker(found.cFileName, lstrlenA(name), process)
+            || (process != GetCurrentProcessId() && ProcessRuns(process))
+            || folderLength + lstrlenA(found.cFileName) >= MAX_PATH)
+            continue;
+        char leftover[MAX_PATH];
+        lstrcpynA(leftover, path, folderLength + 1);
+        lstrcatA(leftover, found.cFileName);
+        FileSystem.DeleteFileA(leftover);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+bool IsHeld(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The new file, written, flushed and given what the old one carries, takes
+// its name in one rename. The target stays open, sharing nothing, until
+// then, so no other program takes it meanwhile.
+bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes, DWORD length)
+{
+    UniqueFile target = OpenTarget(path, GENERIC_WRITE | READ_CONTROL);
+    if (!target) {
+        ReportCannotOpen(window);
         return false;
     }
-    return true;
-}
-
-// The target stays open without sharing until the new file is written, so
-// no other program takes it meanwhile.
-bool Replace(HWND window, const char* path, DWORD attributes, UniqueFile target, const char* bytes, DWORD length)
-{
-    char temporary[MAX_PATH];
-    UniqueFile file = CreateSideFile(path, temporary);
+    // What cannot be read cannot be carried over: the file keeps it where
+    // it is.
+    Carried carried;
+    if (!ReadWhatItCarries(target.get(), attributes, carried))
+        return WriteInPlace(window, target.get(), bytes, length);
+    char side[MAX_PATH];
+    UniqueFile file = CreateSideFile(path, side);
     if (!file) {
         // A folder that takes no new file, or no room for a longer name:
         // the file can only be saved where it is.
@@ -223,32 +297,69 @@ bool Replace(HWND window, const char* path, DWORD attributes, UniqueFile target,
         return false;
     }
     // Where both copies do not fit, the save fails and the old file stays.
-    if (!WriteCreatedFile(window, std::move(file), temporary, bytes, length))
+    if (!WriteWhole(file.get(), bytes, length)) {
+        Discard(std::move(file), side);
+        ReportCannotWrite(window);
         return false;
+    }
+    if (!GiveWhatItCarries(file.get(), carried)) {
+        Discard(std::move(file), side);
+        return WriteInPlace(window, target.get(), bytes, length);
+    }
     target.reset();
-    return TakeTheTargetsName(window, path, temporary, attributes);
+    if (Retried([&] { return FileSystem.MoveFileExA(side, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); })) {
+        file.reset();
+        RemoveLeftovers(path);
+        return true;
+    }
+    DWORD error = GetLastError();
+    Discard(std::move(file), side);
+    // One who may write the file but not remove it keeps it where it is.
+    if (error == ERROR_ACCESS_DENIED)
+        return SaveInPlace(window, path, bytes, length);
+    if (IsHeld(error))
+        ReportCannotOpen(window);
+    else
+        ReportCannotWrite(window);
+    return false;
+}
+
+// The path by its long names: a short (8.3) name is another spelling of the
+// same file, and the file keeps its long name.
+void LongForm(const char* path, char (&longPath)[MAX_PATH])
+{
+    DWORD length = GetLongPathNameA(path, longPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        lstrcpynA(longPath, path, MAX_PATH);
 }
 
 } // namespace
 
-bool SaveSafely(HWND window, const char* path, const char* bytes, DWORD length)
+bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD length)
 {
-    DWORD attributes = 0;
-    SaveWay way = ChooseSaveWay(path, attributes);
-    if (way == SaveWay::Refuse) {
+    char path[MAX_PATH];
+    LongForm(documentPath, path);
+    TargetFacts facts = LookAtTarget(path);
+    SaveWay way = ChooseSaveWay(facts);
+    if (way == SaveWay::FollowLink) {
+        // The file the link leads to is saved there; the link stays.
+        lstrcpyA(path, facts.elsewhere);
+        facts = LookAtTarget(path);
+        way = ChooseSaveWay(facts);
+        if (way == SaveWay::FollowLink)
+            way = SaveWay::InPlace;
+    }
+    switch (way) {
+    case SaveWay::Refuse:
         ReportCannotOpen(window);
         return false;
-    }
-    if (way == SaveWay::CreateNew)
+    case SaveWay::CreateNew:
         return WriteNewFile(window, path, bytes, length);
-
-    // No sharing: a file another program has open is not saved over.
-    UniqueFile target = OpenFile(path, GENERIC_WRITE, 0, OPEN_EXISTING);
-    if (!target) {
-        ReportCannotOpen(window);
-        return false;
+    case SaveWay::InPlace:
+        return SaveInPlace(window, path, bytes, length);
+    case SaveWay::Replace:
+    case SaveWay::FollowLink:
+        break;
     }
-    if (way == SaveWay::InPlace)
-        return WriteInPlace(window, target.get(), bytes, length);
-    return Replace(window, path, attributes, std::move(target), bytes, length);
+    return Replace(window, path, facts.attributes, bytes, length);
 }

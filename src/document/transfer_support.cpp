@@ -3,8 +3,8 @@
 
 UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition)
 {
-    HANDLE file = CreateFileA(path, access, sharing, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    HANDLE file = FileSystem.CreateFileA(path, access, sharing, nullptr, disposition,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
@@ -27,19 +27,36 @@ WaitCursor::~WaitCursor()
     SetCursor(previous);
 }
 
-bool WriteWhole(HANDLE file, const char* bytes, DWORD length)
+bool WriteAll(HANDLE file, const char* bytes, DWORD length)
 {
     // A write may take fewer bytes than asked and still succeed (a disk that
     // fills up); only the next one fails. So write until all are taken.
     for (DWORD done = 0; done < length;) {
         DWORD written = 0;
-        if (!WriteFile(file, bytes + done, length - done, &written, nullptr) || written == 0)
+        if (!FileSystem.WriteFile(file, bytes + done, length - done, &written, nullptr) || written == 0)
             return false;
         done += written;
     }
+    return true;
+}
+
+bool WriteWhole(HANDLE file, const char* bytes, DWORD length)
+{
+    if (!WriteAll(file, bytes, length))
+        return false;
     // An old longer file ends after the new bytes; a device has no end to set.
-    if (GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file))
+    if (GetFileType(file) == FILE_TYPE_DISK && !FileSystem.SetEndOfFile(file))
         return false;
     // Flushed before the save counts, so it survives a power cut.
-    return FlushFileBuffers(file) != 0;
+    return FileSystem.FlushFileBuffers(file) != 0;
+}
+
+const char* FileNamePart(const char* path)
+{
+    const char* name = path;
+    for (const char* c = path; *c; c = CharNextA(c)) {
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    }
+    return name;
 }

@@ -2,6 +2,8 @@
 // buffers, the user's failure messages, and a write that finishes its job.
 #pragma once
 
+#include "file_calls.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -39,9 +41,14 @@ struct WaitCursor {
     HCURSOR previous;
 };
 
+// Writes every byte at the file's position; false on any failure.
+bool WriteAll(HANDLE file, const char* bytes, DWORD length);
 // Writes every byte from the file's start, ends a disk file after them and
 // flushes them to the disk; false on any failure.
 bool WriteWhole(HANDLE file, const char* bytes, DWORD length);
+
+// The file name at the end of a path.
+const char* FileNamePart(const char* path);
 
 // Writes the text to the file at path without ever costing the file's old
 // contents; reports its own failures and answers whether it stored the text.

@@ -323,7 +323,7 @@ TEST_F(ResourceTest, TheProgramIsAGuiProgramNeedingOnlyDllsEveryWindowsHas)
     EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 
-    const std::vector<std::string> system = {"comdlg32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
+    const std::vector<std::string> system = {"advapi32.dll", "comdlg32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
                                              "gdi32.dll"};
     for (const std::string& dll : ImportedDlls(image))
         EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll;

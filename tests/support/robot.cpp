@@ -53,9 +53,12 @@ SeenWindow Inspect(HWND dialog)
     seen.fileDialog = GetDlgItem(dialog, FileNameId) != nullptr;
     if (seen.fileDialog) {
         seen.fileName = WindowText(GetDlgItem(dialog, FileNameId));
-        char folder[MAX_PATH] = "";
-        SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
-        seen.folder = folder;
+        // The program's dialogs are wide ones.
+        wchar_t folder[MAX_PATH] = L"";
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+        char ansiFolder[2 * MAX_PATH] = "";
+        WideCharToMultiByte(CP_ACP, 0, folder, -1, ansiFolder, sizeof ansiFolder, nullptr, nullptr);
+        seen.folder = ansiFolder;
         HWND types = GetDlgItem(dialog, FileTypeId);
         int count = static_cast<int>(SendMessageA(types, CB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {

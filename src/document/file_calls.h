@@ -1,0 +1,21 @@
+// The file calls of the document code, reached through one table so that a
+// test can stand in for one of them: a disk that takes a few bytes a call,
+// a write that fails part way, a rename another program holds up for a
+// moment. The program fills the table with the platform's own calls and
+// never changes it.
+#pragma once
+
+#include <windows.h>
+
+struct FileCalls {
+    decltype(&::CreateFileA) CreateFileA;
+    decltype(&::ReadFile) ReadFile;
+    decltype(&::WriteFile) WriteFile;
+    decltype(&::SetEndOfFile) SetEndOfFile;
+    decltype(&::FlushFileBuffers) FlushFileBuffers;
+    decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
+    decltype(&::MoveFileExA) MoveFileExA;
+    decltype(&::DeleteFileA) DeleteFileA;
+};
+
+extern FileCalls FileSystem;

@@ -1,0 +1,30 @@
+// The choice of how to save over what lies at the document's path, from
+// what the save read about it and nothing else.
+#include "save_way.h"
+
+SaveWay ChooseSaveWay(const TargetFacts& facts)
+{
+    if (facts.attributes == INVALID_FILE_ATTRIBUTES) {
+        // A device answers with another error: it is written where it is.
+        return facts.lookupError == ERROR_FILE_NOT_FOUND || facts.lookupError == ERROR_PATH_NOT_FOUND
+            ? SaveWay::CreateNew
+            : SaveWay::InPlace;
+    }
+    if (facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return SaveWay::Refuse;
+    // Symbolic links, junctions and mount points lead to another file.
+    // Every other reparse point (a cloud file's placeholder, a deduplicated
+    // file, a tag nobody knows yet) is the file itself.
+    if ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(facts.reparseTag))
+        return facts.elsewhere[0] ? SaveWay::FollowLink : SaveWay::InPlace;
+    if (!facts.opened || !facts.onDisk)
+        return SaveWay::InPlace;
+    if (facts.elsewhere[0])
+        return SaveWay::FollowLink;
+    // A new file would be one name of its own, unencrypted, uncompressed
+    // and without the streams beside the text (a downloaded file's mark).
+    if (facts.links > 1 || (facts.attributes & (FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_COMPRESSED))
+        || facts.namedStreams)
+        return SaveWay::InPlace;
+    return SaveWay::Replace;
+}
