@@ -3,5 +3,5 @@
 
 FileCalls FileSystem = {
     ::CreateFileA, ::ReadFile, ::WriteFile, ::SetEndOfFile, ::FlushFileBuffers, ::SetFileInformationByHandle,
-    ::MoveFileExA, ::DeleteFileA,
+    ::MoveFileExA, ::DeleteFileA, ::GetSecurityInfo, ::SetSecurityInfo,
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <aclapi.h>
 
 struct FileCalls {
     decltype(&::CreateFileA) CreateFileA;
@@ -16,6 +17,10 @@ struct FileCalls {
     decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
     decltype(&::MoveFileExA) MoveFileExA;
     decltype(&::DeleteFileA) DeleteFileA;
+    // Who may use the file: the platform here keeps no access list of a
+    // file's own, so only a stand-in can show that one is carried over.
+    decltype(&::GetSecurityInfo) GetSecurityInfo;
+    decltype(&::SetSecurityInfo) SetSecurityInfo;
 };
 
 extern FileCalls FileSystem;

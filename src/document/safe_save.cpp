@@ -6,8 +6,6 @@
 #include "save_way.h"
 #include "transfer_support.h"
 
-#include <aclapi.h>
-
 #include <utility>
 
 namespace {
@@ -113,7 +111,7 @@ bool ReadWhatItCarries(HANDLE target, DWORD attributes, Carried& carried)
     if (!GetFileTime(target, &carried.created, nullptr, nullptr))
         return false;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(target, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &carried.access,
+    if (FileSystem.GetSecurityInfo(target, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &carried.access,
                         nullptr, &descriptor)
         != ERROR_SUCCESS)
         return false;
@@ -136,7 +134,7 @@ bool GiveWhatItCarries(HANDLE file, const Carried& carried)
     // old file refused them.
     SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION
         | (carried.accessProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    return SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, carried.access, nullptr) == ERROR_SUCCESS;
+    return FileSystem.SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, carried.access, nullptr) == ERROR_SUCCESS;
 }
 
 // Makes room for the text before a byte of the old one is overwritten. Where

@@ -11,34 +11,49 @@ const std::string OldBytes = "the old file's bytes\r\n";
 const std::string NewText = "the new text";
 
 // What a save meets at the document's path, and what it must do there.
-enum class Target { Plain, Hidden, ReadOnlyAttribute, HardLinked, SymbolicLink, Held };
+enum class Target { Plain, Hidden, System, ReadOnlyAttribute, HardLinked, SymbolicLink, ShortName, Held };
 
 struct SaveCase {
     const char* name;
     Target target;
     unsigned long holderSharing;  // for Target::Held
     bool saved;
+    bool replaced;  // a new file took the name, rather than the old one written over
 };
 
 const SaveCase SaveCases[] = {
-    {"a plain file", Target::Plain, 0, true},
-    {"a hidden file", Target::Hidden, 0, true},
-    {"a file with the read-only attribute", Target::ReadOnlyAttribute, 0, false},
-    {"a file with a second name (hard link)", Target::HardLinked, 0, true},
-    {"a symbolic link made on the Linux side", Target::SymbolicLink, 0, true},
-    {"a file another program holds without sharing", Target::Held, 0, false},
+    {"a plain file", Target::Plain, 0, true, true},
+    {"a hidden file", Target::Hidden, 0, true, true},
+    {"a hidden system file", Target::System, 0, true, true},
+    {"a file with the read-only attribute", Target::ReadOnlyAttribute, 0, false, false},
+    {"a file with a second name (hard link)", Target::HardLinked, 0, true, false},
+    {"a symbolic link made on the Linux side", Target::SymbolicLink, 0, true, true},
+    {"a long-named file through its short name", Target::ShortName, 0, true, true},
+    {"a file another program holds without sharing", Target::Held, 0, false, false},
     {"a file another program holds sharing reading and writing", Target::Held, FILE_SHARE_READ | FILE_SHARE_WRITE,
-     false},
+     false, false},
     {"a file another program holds sharing everything, deleting too", Target::Held,
-     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false},
 };
+
+// The file a path leads to, told apart from any other by its volume and
+// index; a replace gives the name another file.
+unsigned long long FileIdentity(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
+    CloseHandle(file);
+    return (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+}
 
 TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
 {
     for (const SaveCase& c : SaveCases) {
         SCOPED_TRACE(c.name);
         TempFolder place;
-        const std::string path = place.Path("target.txt"), other = place.Path("other.txt");
+        std::string path = place.Path("target.txt"), other = place.Path("other.txt");
         std::vector<std::string> names = {"target.txt"};
         std::unique_ptr<HeldFile> holder;
         WriteBytes(path, OldBytes);
@@ -47,6 +62,9 @@ TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
             break;
         case Target::Hidden:
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            break;
+        case Target::System:
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
             break;
         case Target::ReadOnlyAttribute:
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
@@ -61,11 +79,24 @@ TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
             MakeLinuxSymlink(place.Path(""), "other.txt", "target.txt");
             names = {"other.txt", "target.txt"};
             break;
+        case Target::ShortName: {
+            DeleteFileA(path.c_str());
+            const std::string longName = place.Path("a long file name.txt");
+            WriteBytes(longName, OldBytes);
+            char shortName[MAX_PATH] = "";
+            ASSERT_NE(GetShortPathNameA(longName.c_str(), shortName, MAX_PATH), 0u);
+            ASSERT_NE(longName, shortName);
+            path = shortName;
+            names = {"a long file name.txt"};
+            break;
+        }
         case Target::Held:
             holder = std::make_unique<HeldFile>(path, OldBytes, c.holderSharing);
             break;
         }
         const DWORD attributes = GetFileAttributesA(path.c_str());
+        const std::string reached = c.target == Target::SymbolicLink ? other : path;
+        const unsigned long long identity = FileIdentity(reached);
         PutEditorText(window, "");
         EditedDocument(path, NewText);
         if (!c.saved)
@@ -81,17 +112,45 @@ TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
         EXPECT_EQ(Document(), (Snapshot{NewText, path, c.saved ? 0 : 1, path + " - Scrivet"}));
         holder.reset();
         EXPECT_EQ(ReadBytes(path), c.saved ? NewText : OldBytes);
-        EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes) << "attributes kept";
+        // A save marks the file for backup programs; nothing else changes.
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes | (c.saved ? FILE_ATTRIBUTE_ARCHIVE : 0))
+            << "attributes kept";
         EXPECT_EQ(place.Names(), names) << "no other file left behind";
+        EXPECT_EQ(FileIdentity(reached) != identity, c.replaced) << "replaced rather than written over";
         if (c.target == Target::HardLinked) {
             EXPECT_EQ(LinkCount(path), 2u) << "the names stay one file";
             EXPECT_EQ(ReadBytes(other), NewText);
         }
         if (c.target == Target::SymbolicLink) {
-            EXPECT_EQ(ReadBytes(other), NewText) << "the file the link names takes the text, and the link stays";
+            EXPECT_EQ(ReadBytes(other), NewText) << "the file the link names takes the text";
+            EXPECT_EQ(FileIdentity(path), FileIdentity(other)) << "and the link stays a link to it";
         }
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// A file with a second name is written where it is; on a disk without room
+// for the longer text the save fails before a byte of the old one goes.
+TEST_F(DocumentTest, AHardLinkedFileOnAFullDiskKeepsItsOldBytes)
+{
+    if (SmallDisk().empty())
+        GTEST_SKIP() << "no small disk: run the tests as root through the test session";
+    const std::string path = SmallDisk() + "\\linked.txt", second = SmallDisk() + "\\second.txt";
+    const std::string old(10 * 1024, 'o');
+    WriteBytes(path, old);
+    ASSERT_TRUE(CreateHardLinkA(second.c_str(), path.c_str(), nullptr));
+    PutEditorText(window, std::string(100 * 1024, 'n'));
+    EditedDocument(path, "n");
+    robot.Press(IDOK);
+
+    EXPECT_EQ(FileSave(window), 0);
+
+    EXPECT_EQ(robot.Last().text, "Error writing file");
+    EXPECT_TRUE(ReadBytes(path) == old) << "the old bytes whole";
+    EXPECT_EQ(LinkCount(path), 2u);
+    EXPECT_EQ(NamesIn(SmallDisk()), (std::vector<std::string>{"linked.txt", "second.txt"}));
+    DeleteFileA(second.c_str());
+    DeleteFileA(path.c_str());
 }
 
 // Room for the new text but not for both copies at once: the save fails

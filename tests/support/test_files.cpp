@@ -165,37 +165,35 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-HeldFile::HeldFile(const std::string& path, const std::string& bytes, unsigned long sharing)
+HelperProgram::HelperProgram(const std::string& program, const std::string& arguments)
 {
-    WriteBytes(path, bytes);
     static int counter;
-    std::string name = "scrivet-holder-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    std::string name = "scrivet-helper-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, (name + "-ready").c_str());
     release_ = CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str());
 
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string holder = self;
-    holder.erase(holder.find_last_of('\\') + 1);
-    holder += "file_holder.exe";
-    std::string command = "\"" + holder + "\" \"" + path + "\" " + name + "-ready " + name + "-release "
-        + std::to_string(sharing);
+    std::string helper = self;
+    helper.erase(helper.find_last_of('\\') + 1);
+    helper += program;
+    std::string command = "\"" + helper + "\" " + arguments + " " + name + "-ready " + name + "-release";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (CreateProcessA(holder.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                        &process)) {
         CloseHandle(process.hThread);
         process_ = process.hProcess;
         HANDLE waits[] = {ready, process.hProcess};
-        EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0) << "the holder did not take " << path;
+        EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0) << program << " did not get ready";
     } else {
-        ADD_FAILURE() << "cannot start " << holder;
+        ADD_FAILURE() << "cannot start " << helper;
     }
     CloseHandle(ready);
 }
 
-HeldFile::~HeldFile()
+HelperProgram::~HelperProgram()
 {
     SetEvent(release_);
     if (process_) {
@@ -203,6 +201,28 @@ HeldFile::~HeldFile()
         CloseHandle(process_);
     }
     CloseHandle(release_);
+}
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+} // namespace
+
+HeldFile::HeldFile(const std::string& path, const std::string& bytes, unsigned long sharing)
+    : written_((WriteBytes(path, bytes), true)),
+      holder_("file_holder.exe", Quoted(path) + " " + std::to_string(sharing))
+{
+}
+
+// A backslash before the closing quote would escape it.
+Scanner::Scanner(const std::string& folder, unsigned long holdMilliseconds)
+    : helper_("scanner.exe", Quoted(folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder) + " "
+                                 + std::to_string(holdMilliseconds))
+{
 }
 
 std::string ReadOnlyFile(const TempFolder& folder, const std::string& bytes)

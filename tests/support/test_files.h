@@ -34,19 +34,42 @@ bool Exists(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> NamesIn(const std::string& folder);
 
+// One of the tests' helper programs, started with the arguments and the
+// names of two events: it sets the first when it is ready and ends when the
+// second is set, which happens when this goes.
+class HelperProgram {
+public:
+    HelperProgram(const std::string& program, const std::string& arguments);
+    ~HelperProgram();
+    HelperProgram(const HelperProgram&) = delete;
+    HelperProgram& operator=(const HelperProgram&) = delete;
+
+private:
+    void* process_ = nullptr;
+    void* release_ = nullptr;
+};
+
 // A file with the given bytes, held open for reading and writing by another
 // program (a process of its own), sharing what it is told (by default
 // nothing), until the holder goes.
 class HeldFile {
 public:
     HeldFile(const std::string& path, const std::string& bytes, unsigned long sharing = 0);
-    ~HeldFile();
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
 
 private:
-    void* process_ = nullptr;
-    void* release_ = nullptr;
+    bool written_;
+    HelperProgram holder_;
+};
+
+// Another program that opens each new file in the folder as soon as it
+// appears and holds it for a while (sharing reading and writing, not
+// deleting), as virus scanners and sync clients do, until this goes.
+class Scanner {
+public:
+    Scanner(const std::string& folder, unsigned long holdMilliseconds);
+
+private:
+    HelperProgram helper_;
 };
 
 // A file with the given bytes that cannot be written. Root writes to files

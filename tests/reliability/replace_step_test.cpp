@@ -1,0 +1,299 @@
+// The last steps of a save as real machines disturb them: writes that take
+// a little at a time or fail part way, renames that another program holds
+// up, scanners that open each new file. Where the platform here cannot make
+// a fault happen, a stand-in takes the place of one file call.
+#include "document_fixture.h"
+#include "file_calls.h"
+
+#include <sddl.h>
+
+#include <memory>
+
+namespace {
+
+const std::string OldBytes = "the old file's bytes\r\n";
+
+// Stand-ins for the file calls, and what they are told.
+DWORD MostPerWrite;
+DWORD BytesBeforeFailure;
+DWORD RenameFailures;
+DWORD RenameError;
+DWORD RenamesTried;
+
+BOOL WINAPI WriteALittle(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    return WriteFile(file, bytes, length < MostPerWrite ? length : MostPerWrite, written, overlapped);
+}
+
+BOOL WINAPI WriteUntilFull(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (length <= BytesBeforeFailure) {
+        BytesBeforeFailure -= length;
+        return WriteFile(file, bytes, length, written, overlapped);
+    }
+    DWORD part = BytesBeforeFailure;
+    BytesBeforeFailure = 0;
+    if (part)
+        WriteFile(file, bytes, part, written, overlapped);
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI RenameHeldUp(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    ++RenamesTried;
+    if (RenameFailures > 0) {
+        --RenameFailures;
+        SetLastError(RenameError);
+        return FALSE;
+    }
+    return MoveFileExA(from, to, flags);
+}
+
+// The access list the old file is said to carry, and what the new file
+// was given.
+const char* CarriedAccess;
+bool GivenGuestsRead;
+bool GivenProtected;
+
+DWORD WINAPI AccessOfTheOldFile(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL* access, PACL*,
+                                PSECURITY_DESCRIPTOR* descriptor)
+{
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(CarriedAccess, SDDL_REVISION_1, descriptor, nullptr))
+        return GetLastError();
+    BOOL present = FALSE, defaulted = FALSE;
+    GetSecurityDescriptorDacl(*descriptor, &present, access, &defaulted);
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI AccessOfTheNewFile(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION what, PSID, PSID, PACL access, PACL)
+{
+    GivenProtected = (what & PROTECTED_DACL_SECURITY_INFORMATION) != 0;
+    GivenGuestsRead = false;
+    for (DWORD i = 0; access && i < access->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        PSID guests = nullptr;
+        ConvertStringSidToSidA("BG", &guests);
+        if (GetAce(access, i, reinterpret_cast<void**>(&ace)) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE
+            && EqualSid(&ace->SidStart, guests))
+            GivenGuestsRead = true;
+        LocalFree(guests);
+    }
+    return ERROR_SUCCESS;
+}
+
+class ReplaceStepTest : public DocumentTest {
+protected:
+    void TearDown() override
+    {
+        FileSystem = real;
+        DocumentTest::TearDown();
+    }
+
+    // The document holds text and the path of a file of old bytes.
+    void SaveCase(const std::string& path, const std::string& text)
+    {
+        WriteBytes(path, OldBytes);
+        PutEditorText(window, text);
+        lstrcpyA(DocumentPath, path.c_str());
+    }
+
+    const FileCalls real = FileSystem;
+};
+
+// What a save meets at its path: no file, a plain file (replaced), a file
+// with a second name (written in place).
+enum class Target { New, Plain, HardLinked };
+
+struct TargetCase {
+    const char* name;
+    Target target;
+};
+
+const TargetCase Targets[] = {
+    {"a new file", Target::New},
+    {"a plain file, replaced", Target::Plain},
+    {"a file with a second name, written in place", Target::HardLinked},
+};
+
+// Makes the target; answers the names the folder holds.
+std::vector<std::string> MakeTarget(const TempFolder& place, Target target)
+{
+    const std::string path = place.Path("target.txt");
+    if (target == Target::New)
+        return {"target.txt"};
+    WriteBytes(path, OldBytes);
+    if (target == Target::Plain)
+        return {"target.txt"};
+    EXPECT_TRUE(CreateHardLinkA(place.Path("second.txt").c_str(), path.c_str(), nullptr));
+    return {"second.txt", "target.txt"};
+}
+
+// A disk with room may still take fewer bytes a call than asked.
+TEST_F(ReplaceStepTest, WritesThatTakeALittleAtATimeStoreTheWholeText)
+{
+    const std::string text(100 * 1024 + 7, 't');
+    MostPerWrite = 4096;
+    for (const TargetCase& c : Targets) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::vector<std::string> names = MakeTarget(place, c.target);
+        PutEditorText(window, text);
+        lstrcpyA(DocumentPath, place.Path("target.txt").c_str());
+        FileSystem.WriteFile = WriteALittle;
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+
+        FileSystem = real;
+        EXPECT_TRUE(ReadBytes(place.Path("target.txt")) == text);
+        EXPECT_EQ(place.Names(), names);
+    }
+}
+
+// A write that fails part way, while ending the file and flushing it stay
+// real (they succeed on a disk that has room again): the save fails and
+// the old file stays whole.
+TEST_F(ReplaceStepTest, AWriteThatFailsPartWayKeepsTheOldFileWhole)
+{
+    const std::string text(100 * 1024, 'n');
+    for (const TargetCase& c : Targets) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::vector<std::string> names = MakeTarget(place, c.target);
+        PutEditorText(window, text);
+        lstrcpyA(DocumentPath, place.Path("target.txt").c_str());
+        BytesBeforeFailure = 10000;
+        FileSystem.WriteFile = WriteUntilFull;
+        robot.Press(IDOK);
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+
+        FileSystem = real;
+        EXPECT_EQ(robot.Last().text, "Error writing file");
+        if (c.target == Target::New) {
+            EXPECT_TRUE(place.Names().empty()) << "nothing left of a new file";
+        } else {
+            EXPECT_EQ(ReadBytes(place.Path("target.txt")), OldBytes);
+            EXPECT_EQ(place.Names(), names) << "no side file";
+        }
+        robot.ExpectScriptDone();
+    }
+}
+
+// The rename that gives the new file the old one's name, held up by
+// another program or refused: a hold of a moment costs no save; a longer
+// one keeps the old file, says so, and leaves nothing beside it; a user
+// who may write the file but not replace it has it written in place.
+TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
+{
+    struct Case {
+        const char* name;
+        DWORD error;
+        DWORD failures;
+        const char* message;  // null: saved
+    };
+    const Case cases[] = {
+        {"held for a few tries", ERROR_SHARING_VIOLATION, 5, nullptr},
+        {"locked for a few tries", ERROR_LOCK_VIOLATION, 3, nullptr},
+        {"held for good", ERROR_SHARING_VIOLATION, MAXDWORD, "Unable to open file"},
+        {"locked for good", ERROR_LOCK_VIOLATION, MAXDWORD, "Unable to open file"},
+        {"refused for want of rights", ERROR_ACCESS_DENIED, MAXDWORD, nullptr},
+        {"failed otherwise", ERROR_DISK_FULL, MAXDWORD, "Error writing file"},
+    };
+    const std::string text = "the new text";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::string path = place.Path("target.txt");
+        SaveCase(path, text);
+        RenameError = c.error;
+        RenameFailures = c.failures;
+        RenamesTried = 0;
+        FileSystem.MoveFileExA = RenameHeldUp;
+        if (c.message)
+            robot.Press(IDOK);
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), c.message ? 0 : 1);
+
+        FileSystem = real;
+        if (c.message) {
+            EXPECT_EQ(robot.Last().text, c.message);
+        }
+        robot.ExpectScriptDone();
+        EXPECT_EQ(ReadBytes(path), c.message ? OldBytes : text) << "no write in place after a hold";
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"target.txt"}) << "nothing beside the file";
+        if (c.error != ERROR_DISK_FULL) {
+            EXPECT_GT(RenamesTried, 1u) << "tried again";
+        }
+    }
+}
+
+// Who may read or change the file stays as it was: a file shared with one
+// more user keeps that user, and one that refuses what its folder passes on
+// keeps refusing it.
+TEST_F(ReplaceStepTest, TheNewFileGetsTheOldOnesAccessList)
+{
+    struct Case {
+        const char* name;
+        const char* access;
+        bool protectedList;
+    };
+    const Case cases[] = {
+        {"shared with Guests besides", "D:(A;;GR;;;BG)(A;;FA;;;WD)", false},
+        {"refusing what the folder passes on", "D:P(A;;GR;;;BG)(A;;FA;;;WD)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        SaveCase(place.Path("shared.txt"), "the new text");
+        CarriedAccess = c.access;
+        GivenGuestsRead = GivenProtected = false;
+        FileSystem.GetSecurityInfo = AccessOfTheOldFile;
+        FileSystem.SetSecurityInfo = AccessOfTheNewFile;
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+
+        FileSystem = real;
+        EXPECT_TRUE(GivenGuestsRead);
+        EXPECT_EQ(GivenProtected, c.protectedList);
+        EXPECT_EQ(ReadBytes(place.Path("shared.txt")), "the new text");
+    }
+}
+
+// A real other program that opens each new file in the folder the moment
+// it appears, as scanners and sync clients do.
+TEST_F(ReplaceStepTest, AScannerThatOpensEachNewFileCostsNoSaveAndLeavesNothingBehind)
+{
+    TempFolder place;
+    const std::string path = place.Path("notes.txt");
+    WriteBytes(path, OldBytes);
+    lstrcpyA(DocumentPath, path.c_str());
+    {
+        // Holds for a moment: every save of a quick series succeeds.
+        Scanner scanner(place.Path(""), 400);
+        for (int i = 0; i < 3; ++i) {
+            const std::string text = "text " + std::to_string(i) + std::string(1 << 20, 'x');
+            PutEditorText(window, text);
+            EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1) << i;
+            EXPECT_TRUE(ReadBytes(path) == text) << i;
+            EXPECT_EQ(place.Names(), std::vector<std::string>{"notes.txt"}) << i;
+        }
+    }
+    {
+        // Holds longer than a save waits: the file the name holds stays
+        // whole, the failure is told, and nothing is left beside it.
+        Scanner scanner(place.Path(""), 8000);
+        PutEditorText(window, "first");
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+        PutEditorText(window, "second");
+        robot.Press(IDOK);
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+        EXPECT_EQ(robot.Last().text, "Unable to open file");
+        EXPECT_EQ(ReadBytes(path), "first");
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"notes.txt"});
+    }
+    EXPECT_EQ(place.Names(), std::vector<std::string>{"notes.txt"}) << "once the scanner has let go";
+}
+
+} // namespace
