@@ -1,7 +1,9 @@
 # Sourced by the test scripts: one private, quiet, fixed-locale Wine for every
 # test program, so results do not depend on the machine or the user's ~/.wine.
-# $1 is the prefix folder (inside the build tree).
-WINEPREFIX=$(mkdir -p "$1" && cd "$1" && pwd)
+# The caller names the prefix folder (inside the build tree) in
+# scrivet_prefix: a sourced file gets no arguments of its own in every shell
+# (dash hands it the caller's).
+WINEPREFIX=$(mkdir -p "$scrivet_prefix" && cd "$scrivet_prefix" && pwd)
 WINEDEBUG=-all
 WINEARCH=win32
 # Keeps wineboot from offering to download Mono and Gecko.
