@@ -314,4 +314,41 @@ TEST_F(TransferTest, LoadsAndStoresShowTheWaitCursorAndPutTheOldOneBack)
     SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RealEditorProc));
 }
 
+// Whatever a store fails on, the cursor it found comes back.
+TEST_F(TransferTest, AFailedStorePutsTheOldCursorBack)
+{
+    const HCURSOR beam = LoadCursorA(nullptr, IDC_IBEAM);
+    const std::string readOnly = ReadOnlyFile(folder, "read-only");
+    const std::string full = SmallDisk().empty() ? "" : SmallDisk() + "\\full.txt";
+    HeldFile held(folder.Path("held.txt"), "held");
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t size;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a read-only file", readOnly, 10, "Unable to open file"},
+        {"a disk without room", full, 200 * 1024, "Error writing file"},
+        {"a file another program holds", folder.Path("held.txt"), 10, "Unable to open file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path.empty())
+            continue;  // no small disk: the test session provides one when run as root
+        lstrcpyA(DocumentPath, c.path.c_str());
+        PutEditorText(window, std::string(c.size, 's'));
+        SetCursor(beam);
+        robot.Press(IDOK);
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+
+        EXPECT_EQ(robot.Last().text, c.message);
+        EXPECT_EQ(GetCursor(), beam);
+        robot.ExpectScriptDone();
+    }
+    if (!full.empty())
+        DeleteFileA(full.c_str());
+}
+
 } // namespace

@@ -195,8 +195,9 @@ TEST_F(DocumentTest, AFileInAFolderThatTakesNoNewFileIsSavedWhereItIs)
 }
 
 // Stands in for an editor that refuses a text: it keeps none, or takes half
-// and says it ran out of memory, as the control does when it cannot grow.
-enum class Refusal { Nothing, Half };
+// and says it ran out of memory, as the control does when it cannot grow,
+// or takes half and says nothing.
+enum class Refusal { Nothing, Half, HalfQuietly };
 WNDPROC RealEditorProc;
 Refusal EditorRefusal;
 
@@ -209,7 +210,9 @@ LRESULT CALLBACK RefusingEditorProc(HWND editor, UINT message, WPARAM wParam, LP
     std::string text = reinterpret_cast<const char*>(lParam);
     std::string half = text.substr(0, text.size() / 2);
     CallWindowProcA(RealEditorProc, editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(half.c_str()));
-    SendMessageA(GetParent(editor), WM_COMMAND, MAKEWPARAM(EDITOR_ID, EN_ERRSPACE), reinterpret_cast<LPARAM>(editor));
+    if (EditorRefusal == Refusal::Half)
+        SendMessageA(GetParent(editor), WM_COMMAND, MAKEWPARAM(EDITOR_ID, EN_ERRSPACE),
+                     reinterpret_cast<LPARAM>(editor));
     return TRUE;
 }
 
@@ -241,6 +244,10 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
         {"an editor that takes none of the text", refused, true, Refusal::Nothing, "Insufficient memory", "Error",
          kept},
         {"an editor that takes half and runs out of memory", refused, true, Refusal::Half, "Insufficient memory",
+         "Error", untitled},
+        // Under a single-byte code page any other bytes back are a cut text,
+        // never the double-byte code page's warning.
+        {"an editor that takes half and says nothing", refused, true, Refusal::HalfQuietly, "Insufficient memory",
          "Error", untitled},
     };
     HWND editor = GetDlgItem(window, EDITOR_ID);
