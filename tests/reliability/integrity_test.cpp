@@ -196,8 +196,10 @@ TEST_F(DocumentTest, AFileInAFolderThatTakesNoNewFileIsSavedWhereItIs)
 
 // Stands in for an editor that refuses a text: it keeps none, or takes half
 // and says it ran out of memory, as the control does when it cannot grow,
-// or takes half and says nothing.
-enum class Refusal { Nothing, Half, HalfQuietly };
+// or takes half and says nothing; or takes it all while another program
+// changes the file.
+enum class Refusal { Nothing, Half, HalfQuietly, WhileTheFileChanges };
+std::string ChangingFile;
 WNDPROC RealEditorProc;
 Refusal EditorRefusal;
 
@@ -207,6 +209,10 @@ LRESULT CALLBACK RefusingEditorProc(HWND editor, UINT message, WPARAM wParam, LP
         return CallWindowProcA(RealEditorProc, editor, message, wParam, lParam);
     if (EditorRefusal == Refusal::Nothing)
         return FALSE;
+    if (EditorRefusal == Refusal::WhileTheFileChanges) {
+        WriteBytes(ChangingFile, "what another program wrote meanwhile");
+        return CallWindowProcA(RealEditorProc, editor, message, wParam, lParam);
+    }
     std::string text = reinterpret_cast<const char*>(lParam);
     std::string half = text.substr(0, text.size() / 2);
     CallWindowProcA(RealEditorProc, editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(half.c_str()));
@@ -249,7 +255,11 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
         // never the double-byte code page's warning.
         {"an editor that takes half and says nothing", refused, true, Refusal::HalfQuietly, "Insufficient memory",
          "Error", untitled},
+        // The editor holds a text that is no longer the file's.
+        {"a file another program changes while it loads", refused, true, Refusal::WhileTheFileChanges,
+         "Error reading file", "Error", {"the text the editor will not take whole", "", 1, "Untitled - Scrivet"}},
     };
+    ChangingFile = refused;
     HWND editor = GetDlgItem(window, EDITOR_ID);
     RealEditorProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(editor, GWLP_WNDPROC));
     for (const Case& c : cases) {
@@ -258,6 +268,7 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
             ADD_FAILURE() << "no " << c.path;
             continue;
         }
+        WriteBytes(refused, "the text the editor will not take whole");
         robot.ChooseFile(mine);
         FileOpen(window);
         ASSERT_EQ(Document(), kept);

@@ -1,0 +1,155 @@
+// The editor's text as the transfer hands it over.
+#include "editor_text.h"
+
+#include "document.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+bool CodePageHasDoubleBytes()
+{
+    CPINFO codePage;
+    return GetCPInfo(CP_ACP, &codePage) && codePage.MaxCharSize > 1;
+}
+
+// Marks the editor's text, so that a refused load can tell whether the
+// editor still holds it: the editor clears its modification mark whenever
+// it takes a text, whole or in part.
+struct EditorMark {
+    explicit EditorMark(HWND editor)
+        : editor(editor), length(GetWindowTextLengthA(editor)), mark(SendMessageA(editor, EM_GETMODIFY, 0, 0))
+    {
+        SendMessageA(editor, EM_SETMODIFY, TRUE, 0);
+    }
+    // True when the editor never took the text: its old text stands.
+    bool Untouched() const
+    {
+        bool untouched = SendMessageA(editor, EM_GETMODIFY, 0, 0) && GetWindowTextLengthA(editor) == length;
+        if (untouched)
+            SendMessageA(editor, EM_SETMODIFY, mark, 0);
+        return untouched;
+    }
+    HWND editor;
+    int length;
+    LRESULT mark;
+};
+
+enum class Comparison { Same, Different, FileChanged };
+
+// Compares the text with the first bytes of the file, read again in
+// pieces, so that the file's bytes need not be held beside the editor's.
+Comparison CompareWithFile(const char* text, DWORD length, FileStamp stamp)
+{
+    UniqueFile file = OpenFile(DocumentPath, GENERIC_READ, 0, OPEN_EXISTING);
+    FILETIME written = {};
+    if (!file || GetFileSize(file.get(), nullptr) != stamp.size
+        || !GetFileTime(file.get(), nullptr, nullptr, &written) || CompareFileTime(&written, &stamp.written) != 0)
+        return Comparison::FileChanged;
+    char piece[64 * 1024];
+    for (DWORD done = 0; done < length;) {
+        DWORD wanted = length - done < sizeof piece ? length - done : static_cast<DWORD>(sizeof piece), read = 0;
+        if (!FileSystem.ReadFile(file.get(), piece, wanted, &read, nullptr) || read != wanted)
+            return Comparison::FileChanged;
+        if (std::memcmp(piece, text + done, read) != 0)
+            return Comparison::Different;
+        done += read;
+    }
+    return Comparison::Same;
+}
+
+// The control keeps pasted text as Unicode, and its ANSI text replaces what
+// the code page lacks: whether every character has a place there. Under a
+// UTF-8 code page every character has.
+enum class TextFit { Fits, DoesNotFit, NoMemory };
+
+TextFit TextInCodePage(HWND editor)
+{
+    if (GetACP() == CP_UTF8)
+        return TextFit::Fits;
+    int length = GetWindowTextLengthW(editor);
+    if (length == 0)
+        return TextFit::Fits;
+    if (length < 0 || length >= INT_MAX / 2)
+        return TextFit::NoMemory;
+    UniqueBuffer wide = AllocateTransferBuffer(static_cast<DWORD>(length + 1) * sizeof(wchar_t));
+    if (!wide)
+        return TextFit::NoMemory;
+    auto* characters = reinterpret_cast<wchar_t*>(wide.get());
+    int copied = GetWindowTextW(editor, characters, length + 1);
+    // Counted only: the bytes themselves come from the ANSI text.
+    BOOL usedDefault = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, characters, copied, nullptr, 0, nullptr, &usedDefault);
+    return usedDefault ? TextFit::DoesNotFit : TextFit::Fits;
+}
+
+} // namespace
+
+UniqueBuffer CopyEditorText(HWND window, int editorId, UINT& copied)
+{
+    int length = GetWindowTextLengthA(GetDlgItem(window, editorId));
+    if (length < 0 || length == INT_MAX)
+        return nullptr;
+    UniqueBuffer buffer = AllocateTransferBuffer(static_cast<DWORD>(length) + 1);
+    if (buffer)
+        copied = GetDlgItemTextA(window, editorId, buffer.get(), length + 1);
+    return buffer;
+}
+
+int ShowInEditor(HWND window, int editorId, UniqueBuffer text, FileStamp stamp, bool& untouched)
+{
+    const DWORD length = static_cast<DWORD>(lstrlenA(text.get()));
+    EditorMark previous(GetDlgItem(window, editorId));
+    EditorRefusedText = 0;
+    BOOL taken = SetDlgItemTextA(window, editorId, text.get());
+    untouched = previous.Untouched();
+    text.reset();
+
+    UINT copied = 0;
+    UniqueBuffer shown = CopyEditorText(window, editorId, copied);
+    if (!shown) {
+        ReportNoMemory(window);
+        return 0;
+    }
+    Comparison comparison = copied == length ? CompareWithFile(shown.get(), length, stamp) : Comparison::Different;
+    if (comparison == Comparison::Same)
+        return 1;
+    if (comparison == Comparison::FileChanged) {
+        ReportCannotRead(window);
+        return 0;
+    }
+    // The control keeps its text as Unicode: under a double-byte code page,
+    // bytes that are no character there come back as others. The user sees
+    // the text as the code page shows it, and is told.
+    if (taken && !EditorRefusedText && CodePageHasDoubleBytes()) {
+        Report(window,
+               "This file holds bytes that the system's code page cannot show as they are.\n\n"
+               "If you save it, those bytes will be changed.",
+               "Scrivet", MB_OK | MB_ICONWARNING);
+        return 1;
+    }
+    ReportNoMemory(window);
+    return 0;
+}
+
+bool MayStoreText(HWND window, int editorId)
+{
+    switch (TextInCodePage(GetDlgItem(window, editorId))) {
+    case TextFit::Fits:
+        return true;
+    case TextFit::NoMemory:
+        ReportNoMemory(window);
+        return false;
+    case TextFit::DoesNotFit:
+        break;
+    }
+    if (Report(window,
+               "This text holds characters that the system's code page cannot store. If you save it, they "
+               "will be replaced.\n\nSave anyway?",
+               "Scrivet", MB_OKCANCEL | MB_ICONWARNING)
+        != IDOK)
+        return false;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));  // the save goes on
+    return true;
+}

@@ -1,0 +1,32 @@
+// The editor's text as the transfer hands it over: a file's text put in and
+// checked on arrival, the text copied out for a save, and whether the code
+// page can store it.
+#pragma once
+
+#include "transfer_support.h"
+
+#include <windows.h>
+
+// The file a text was read from, as it was then: a file that changed since
+// is no longer the one the text came from.
+struct FileStamp {
+    DWORD size;
+    FILETIME written;
+};
+
+// The editor's text in a buffer of its own, and how many bytes were copied
+// (the control's length is only an upper bound of that); empty when no
+// buffer could be had, also when the count with its NUL would not fit the
+// control's int.
+UniqueBuffer CopyEditorText(HWND window, int editorId, UINT& copied);
+
+// Puts the NUL-terminated text read from DocumentPath into the editor and
+// releases it; then reads the editor's text back and compares it with the
+// file, read again. Answers 1 when the editor shows the file, 0 when the
+// editor refused it or the file changed meanwhile (both reported);
+// untouched then tells whether the editor still holds its previous text.
+int ShowInEditor(HWND window, int editorId, UniqueBuffer text, FileStamp stamp, bool& untouched);
+
+// Asks before characters the user sees are stored as others; answers
+// whether to go on with the save.
+bool MayStoreText(HWND window, int editorId);
