@@ -25,9 +25,11 @@ analyse: second-compiler
 	@tools/analyse build-clang
 
 test: build analyse
-	@tools/test-session $(BUILD)/wineprefix ctest --preset $(PRESET)
+	@tools/test-session $(BUILD)/wineprefix tools/suite --preset $(PRESET)
 
-run: build
+# Only the program (and the helper its picture waits with), not the tests.
+run: configure
+	@cmake --build --preset $(PRESET) --target scrivet wait_for_text
 	@tools/run-editor $(BUILD)
 
 dist: build

@@ -6,8 +6,9 @@
 WINEPREFIX=$(mkdir -p "$scrivet_prefix" && cd "$scrivet_prefix" && pwd)
 WINEDEBUG=-all
 WINEARCH=win32
-# Keeps wineboot from offering to download Mono and Gecko.
-WINEDLLOVERRIDES="mscoree,mshtml="
+# Keeps wineboot from offering to download Mono and Gecko, and Wine from
+# writing menu entries outside the prefix.
+WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # The tests of another code page name its locale in SCRIVET_LOCALE.
 LC_ALL=${SCRIVET_LOCALE:-C.UTF-8}
 LANG=$LC_ALL

@@ -316,6 +316,7 @@ IMAGE_NT_HEADERS32 NtHeaders(const std::string& image)
     return nt;
 }
 
+// The README names exactly what the program imports.
 TEST_F(ResourceTest, TheProgramIsAGuiProgramNeedingOnlyDllsEveryWindowsHas)
 {
     std::string image = ProgramImage();
@@ -323,10 +324,17 @@ TEST_F(ResourceTest, TheProgramIsAGuiProgramNeedingOnlyDllsEveryWindowsHas)
     EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 
-    const std::vector<std::string> system = {"advapi32.dll", "comdlg32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
-                                             "gdi32.dll"};
-    for (const std::string& dll : ImportedDlls(image))
-        EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll;
+    std::vector<std::string> imported = ImportedDlls(image);
+    std::sort(imported.begin(), imported.end());
+    EXPECT_EQ(imported, (std::vector<std::string>{"advapi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"}));
+    HANDLE file = CreateFileA(SCRIVET_README, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << SCRIVET_README;
+    std::string readme(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, &readme[0], static_cast<DWORD>(readme.size()), &read, nullptr);
+    CloseHandle(file);
+    for (const std::string& dll : imported)
+        EXPECT_NE(readme.find("`" + dll.substr(0, dll.size() - 4) + "`"), std::string::npos) << dll << " in the README";
 }
 
 TEST_F(ResourceTest, TheProgramIsMarkedForTodaysWindows)

@@ -10,6 +10,43 @@
 
 namespace {
 
+// Starts a Linux program (Wine starts those too) in the folder and waits
+// until the condition holds: the process handle of a Linux program does not
+// say when it ends.
+bool RunLinuxProgram(const char* program, std::string command, const char* folder, bool (*done)(const std::string&),
+                     const std::string& what)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 200 && !done(what); ++i)
+        Sleep(50);
+    return done(what);
+}
+
+// What Windows cannot remove (a link whose file has gone, a folder the file
+// dialogs' shell still watches) goes from the Linux side.
+void RemoveOnLinuxSide(const std::wstring& folder)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName ? unixName(folder.c_str()) : nullptr;
+    if (!name)
+        return;
+    std::string windowsName(MAX_PATH * 2, '\0');
+    windowsName.resize(WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, &windowsName[0],
+                                           static_cast<int>(windowsName.size()), nullptr, nullptr) - 1);
+    RunLinuxProgram("Z:\\bin\\rm", "/bin/rm -rf -- \"" + std::string(name) + "\"", nullptr,
+                    [](const std::string& path) { return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; },
+                    windowsName);
+    HeapFree(GetProcessHeap(), 0, name);
+}
+
 // In wide form, so that names the code page lacks go too.
 void RemoveTree(const std::wstring& folder)
 {
@@ -53,7 +90,10 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder()
 {
-    RemoveTree(Widened(folder_));
+    const std::wstring folder = Widened(folder_);
+    RemoveTree(folder);
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+        RemoveOnLinuxSide(folder);
 }
 
 std::string TempFolder::Path(const std::string& name) const
@@ -263,19 +303,9 @@ std::string FileInClosedFolder()
 
 void MakeLinuxSymlink(const std::string& folder, const std::string& target, const std::string& link)
 {
-    // Wine starts Linux programs too.
-    std::string command = "/bin/ln -s \"" + target + "\" \"" + link + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                               &startup, &process));
-    // The process handle of a Linux program does not say when it ends.
-    for (int i = 0; i < 200 && !Exists(folder + "\\" + link); ++i)
-        Sleep(50);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_TRUE(Exists(folder + "\\" + link)) << "no link " << link;
+    ASSERT_TRUE(RunLinuxProgram("Z:\\bin\\ln", "/bin/ln -s \"" + target + "\" \"" + link + "\"", folder.c_str(),
+                                [](const std::string& path) { return Exists(path); }, folder + "\\" + link))
+        << "no link " << link;
 }
 
 unsigned long LinkCount(const std::string& path)
