@@ -7,6 +7,7 @@
 //   bench load-options    what makes the edit control take text faster
 //   bench open-order MB   Open of one size with program and floor in both orders
 //   bench memory MB       peak memory of opening an MB document
+//   bench memory-save MB  peak memory of opening and then saving it
 //   bench startup EXE CLASS  time to the first shown window of EXE
 #include "document.h"
 #include "editor_window.h"
@@ -110,6 +111,27 @@ void FloorSave(HWND window, const std::string& path, bool flush)
     HeapFree(GetProcessHeap(), 0, text);
 }
 
+// The floor of a save over a file by a new one: the control's own giving of
+// its text and one flushed write, to a file made new.
+void FloorSaveNew(HWND window, const std::string& path)
+{
+    DeleteFileA(path.c_str());
+    FloorSave(window, path, true);
+}
+
+// What a save spends finding out whether the code page can store the text:
+// the editor's Unicode text, and a count of its conversion.
+void TextCheck(HWND window)
+{
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    int length = GetWindowTextLengthW(editor);
+    auto* text = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(wchar_t)));
+    int copied = GetWindowTextW(editor, text, length + 1);
+    BOOL usedDefault = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, copied, nullptr, 0, nullptr, &usedDefault);
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
 void Transfer(HWND window)
 {
     struct Size {
@@ -133,6 +155,7 @@ void Transfer(HWND window)
         // name); a file with a second name it writes in place.
         std::string floorTarget = target + ".floor", flushedTarget = target + ".flushed";
         std::string inPlaceTarget = target + ".in-place", secondName = target + ".second-name";
+        std::string newTarget = target + ".new";
         WriteWhole(target, "");
         WriteWhole(inPlaceTarget, "");
         CreateHardLinkA(secondName.c_str(), inPlaceTarget.c_str(), nullptr);
@@ -145,13 +168,15 @@ void Transfer(HWND window)
                                             [&] {
                                                 lstrcpyA(DocumentPath, inPlaceTarget.c_str());
                                                 StoreDocument(window, EDITOR_ID);
-                                            }},
+                                            },
+                                            [&] { FloorSaveNew(window, newTarget); },
+                                            [&] { TextCheck(window); }},
                                            runs * 2);
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
-        std::printf("save %s %zu %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0], save[1], save[2],
-                    save[3]);
+        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0], save[1],
+                    save[2], save[3], save[4], save[5]);
         std::fflush(stdout);
-        for (const std::string& path : {source, target, floorTarget, flushedTarget, inPlaceTarget, secondName})
+        for (const std::string& path : {source, target, floorTarget, flushedTarget, inPlaceTarget, secondName, newTarget})
             DeleteFileA(path.c_str());
     }
 }
@@ -253,12 +278,14 @@ void LoadOptions(HWND window)
         std::printf("load-option %s 10 %.4f\n", option.name, Time(option.put, 3));
 }
 
-void Memory(HWND window, int megabytes)
+void Memory(HWND window, int megabytes, bool save)
 {
     std::string path = TempPath("bench-memory-" + std::to_string(megabytes) + ".txt");
     WriteWhole(path, MakeDocument(megabytes, false));
     lstrcpyA(DocumentPath, path.c_str());
     LoadDocument(window, EDITOR_ID);
+    if (save)
+        StoreDocument(window, EDITOR_ID);
     // The bench script reads this process's peak from outside meanwhile.
     std::printf("loaded\n");
     std::fflush(stdout);
@@ -309,8 +336,8 @@ int main(int argc, char** argv)
         OpenOrder(window, std::atoi(argv[2]));
     else if (mode == "load-options")
         LoadOptions(window);
-    else if (mode == "memory" && argc == 3)
-        Memory(window, std::atoi(argv[2]));
+    else if ((mode == "memory" || mode == "memory-save") && argc == 3)
+        Memory(window, std::atoi(argv[2]), mode == "memory-save");
     else
         return 2;
     return 0;

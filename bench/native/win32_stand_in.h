@@ -26,12 +26,49 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using LONG = long;
 using HCURSOR = struct NativeCursor*;
+using WORD = std::uint16_t;
+using WCHAR = wchar_t;
+using PACL = struct NativeAcl*;
+using PSID = void*;
+using PSECURITY_DESCRIPTOR = void*;
+using SECURITY_INFORMATION = DWORD;
+using SECURITY_DESCRIPTOR_CONTROL = WORD;
+enum SE_OBJECT_TYPE { SE_FILE_OBJECT = 1 };
+enum FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0, FileStreamInfo = 7, FileAllocationInfo = 5, FileDispositionInfo = 4 };
 
 struct CPINFO {
     UINT MaxCharSize;
 };
+struct FILETIME {
+    DWORD dwLowDateTime, dwHighDateTime;
+};
 struct BY_HANDLE_FILE_INFORMATION {
     DWORD nNumberOfLinks;
+};
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    long long QuadPart;
+};
+struct FILE_BASIC_INFO {
+    LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
+    DWORD FileAttributes;
+};
+struct FILE_ALLOCATION_INFO {
+    LARGE_INTEGER AllocationSize;
+};
+struct FILE_DISPOSITION_INFO {
+    BOOL DeleteFile;
+};
+struct FILE_STREAM_INFO {
+    DWORD NextEntryOffset;
+};
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    DWORD dwReserved0;
+    char cFileName[260];
 };
 
 #define MAX_PATH 260
@@ -80,6 +117,33 @@ struct BY_HANDLE_FILE_INFORMATION {
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_UNABLE_TO_REMOVE_REPLACED 1175
+#define ERROR_LOCK_VIOLATION 33
+#define ERROR_MORE_DATA 234
+#define ERROR_SUCCESS 0
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define FILE_BEGIN 0
+#define FILE_ATTRIBUTE_HIDDEN 0x2
+#define FILE_ATTRIBUTE_SYSTEM 0x4
+#define FILE_ATTRIBUTE_COMPRESSED 0x800
+#define FILE_ATTRIBUTE_NOT_CONTENT_INDEXED 0x2000
+#define FILE_ATTRIBUTE_ENCRYPTED 0x4000
+#define IsReparseTagNameSurrogate(tag) (((tag)&0x20000000))
+#define WRITE_DAC 0x40000
+#define READ_CONTROL 0x20000
+#define DELETE 0x10000
+#define DACL_SECURITY_INFORMATION 4
+#define PROTECTED_DACL_SECURITY_INFORMATION 0x80000000u
+#define UNPROTECTED_DACL_SECURITY_INFORMATION 0x20000000u
+#define SE_DACL_PROTECTED 0x1000
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+#define EM_GETMODIFY 0xB8
+#define EM_SETMODIFY 0xB9
+#define EN_ERRSPACE 0x0500
+#define EN_MAXTEXT 0x0501
+#define MB_OKCANCEL 1
+#define IDOK 1
+#define CP_UTF8 65001
+#define WC_NO_BEST_FIT_CHARS 0x400
 
 // The editor's text, as the edit control would hold it.
 inline std::string NativeEditorText;
@@ -107,7 +171,8 @@ inline DWORD GetFileSize(HANDLE file, DWORD* high)
 {
     struct stat info;
     fstat(Fd(file), &info);
-    *high = static_cast<DWORD>(static_cast<std::uint64_t>(info.st_size) >> 32);
+    if (high)
+        *high = static_cast<DWORD>(static_cast<std::uint64_t>(info.st_size) >> 32);
     return static_cast<DWORD>(info.st_size);
 }
 inline BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* done, void*)
@@ -164,6 +229,72 @@ inline DWORD GetFileAttributesA(const char* path)
     return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
 }
 inline BOOL SetFileAttributesA(const char*, DWORD) { return TRUE; }
+inline BOOL GetFileTime(HANDLE file, FILETIME* created, FILETIME*, FILETIME* written)
+{
+    struct stat status;
+    fstat(Fd(file), &status);
+    for (FILETIME* time : {created, written})
+        if (time)
+            *time = {static_cast<DWORD>(status.st_mtime), 0};
+    return TRUE;
+}
+inline long CompareFileTime(const FILETIME* a, const FILETIME* b)
+{
+    return a->dwLowDateTime == b->dwLowDateTime ? 0 : a->dwLowDateTime < b->dwLowDateTime ? -1 : 1;
+}
+inline BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size)
+{
+    struct stat status;
+    fstat(Fd(file), &status);
+    size->QuadPart = status.st_size;
+    return TRUE;
+}
+inline BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER to, LARGE_INTEGER*, DWORD)
+{
+    return lseek(Fd(file), to.QuadPart, SEEK_SET) >= 0;
+}
+// Only what a rename over a plain file needs: nothing is carried.
+inline BOOL SetFileInformationByHandle(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD) { return TRUE; }
+inline BOOL GetFileInformationByHandleEx(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD)
+{
+    NativeLastError = ERROR_CALL_NOT_IMPLEMENTED;
+    return FALSE;
+}
+inline DWORD GetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL* access, PACL*,
+                             PSECURITY_DESCRIPTOR* descriptor)
+{
+    *access = nullptr;
+    *descriptor = nullptr;
+    return ERROR_SUCCESS;
+}
+inline DWORD SetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL)
+{
+    return ERROR_SUCCESS;
+}
+inline BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPTOR_CONTROL* control, DWORD*)
+{
+    *control = 0;
+    return TRUE;
+}
+inline void* LocalFree(void* block)
+{
+    std::free(block);
+    return nullptr;
+}
+inline HANDLE FindFirstFileA(const char*, WIN32_FIND_DATAA*)
+{
+    NativeLastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+}
+inline BOOL FindNextFileA(HANDLE, WIN32_FIND_DATAA*) { return FALSE; }
+inline BOOL FindClose(HANDLE) { return TRUE; }
+inline DWORD GetLongPathNameA(const char* path, char* longPath, DWORD size)
+{
+    std::snprintf(longPath, size, "%s", path);
+    return static_cast<DWORD>(std::strlen(longPath));
+}
+inline HANDLE OpenProcess(DWORD, BOOL, DWORD) { return nullptr; }
+inline void Sleep(DWORD milliseconds) { usleep(milliseconds * 1000); }
 inline BOOL DeleteFileA(const char* path) { return unlink(path) == 0; }
 inline BOOL MoveFileExA(const char* from, const char* to, DWORD) { return rename(from, to) == 0; }
 inline BOOL ReplaceFileA(const char* replaced, const char* replacement, const char*, DWORD, void*, void*)
@@ -176,6 +307,7 @@ inline int lstrlenA(const char* text) { return static_cast<int>(std::strlen(text
 inline char* lstrcpyA(char* to, const char* from) { return std::strcpy(to, from); }
 inline char* lstrcatA(char* to, const char* from) { return std::strcat(to, from); }
 inline int lstrcmpiA(const char* a, const char* b) { return strcasecmp(a, b); }
+inline int lstrcmpA(const char* a, const char* b) { return std::strcmp(a, b); }
 inline char* lstrcpynA(char* to, const char* from, int size)
 {
     std::snprintf(to, static_cast<std::size_t>(size), "%s", from);
@@ -215,4 +347,23 @@ inline BOOL SetDlgItemTextA(HWND, int, const char* text)
 {
     NativeEditorText = text;
     return TRUE;
+}
+inline LRESULT SendMessageA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+inline UINT GetACP() { return 1252; }
+inline int GetWindowTextLengthW(HWND) { return static_cast<int>(NativeEditorText.size()); }
+inline int GetWindowTextW(HWND, WCHAR* buffer, int size)
+{
+    int copied = 0;
+    for (; copied < size - 1 && copied < static_cast<int>(NativeEditorText.size()); ++copied)
+        buffer[copied] = static_cast<unsigned char>(NativeEditorText[static_cast<std::size_t>(copied)]);
+    buffer[copied] = 0;
+    return copied;
+}
+// The Western code page holds every character below 256.
+inline int WideCharToMultiByte(UINT, DWORD, const WCHAR* text, int length, char*, int, const char*, BOOL* usedDefault)
+{
+    for (int i = 0; i < length; ++i)
+        if (text[i] > 0xFF)
+            *usedDefault = TRUE;
+    return length;
 }
