@@ -67,51 +67,25 @@ int unlinkat(int folder, const char *path, int flags)
     return NEXT(unlinkat)(folder, path, flags);
 }
 
-static mode_t mode_of(int flags, va_list arguments)
-{
-    return (flags & O_CREAT) ? (mode_t)va_arg(arguments, int) : 0;
-}
+/* The opens that create a file: each takes its mode only with O_CREAT. */
+#define CREATING_OPEN(name, ...)                                               \
+    int name(__VA_ARGS__, int flags, ...)                                      \
+    {                                                                          \
+        va_list arguments;                                                     \
+        va_start(arguments, flags);                                            \
+        mode_t mode = (flags & O_CREAT) ? (mode_t)va_arg(arguments, int) : 0;  \
+        va_end(arguments);                                                     \
+        if (flags & O_CREAT)                                                   \
+            step("create", path);                                              \
+        return NEXT(name)(OPEN_ARGUMENTS_##name, flags, mode);                 \
+    }
 
-int open(const char *path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (flags & O_CREAT)
-        step("create", path);
-    return NEXT(open)(path, flags, mode);
-}
+#define OPEN_ARGUMENTS_open path
+#define OPEN_ARGUMENTS_open64 path
+#define OPEN_ARGUMENTS_openat folder, path
+#define OPEN_ARGUMENTS_openat64 folder, path
 
-int open64(const char *path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (flags & O_CREAT)
-        step("create", path);
-    return NEXT(open64)(path, flags, mode);
-}
-
-int openat(int folder, const char *path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (flags & O_CREAT)
-        step("create", path);
-    return NEXT(openat)(folder, path, flags, mode);
-}
-
-int openat64(int folder, const char *path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (flags & O_CREAT)
-        step("create", path);
-    return NEXT(openat64)(folder, path, flags, mode);
-}
+CREATING_OPEN(open, const char *path)
+CREATING_OPEN(open64, const char *path)
+CREATING_OPEN(openat, int folder, const char *path)
+CREATING_OPEN(openat64, int folder, const char *path)

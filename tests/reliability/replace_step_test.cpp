@@ -83,25 +83,6 @@ DWORD WINAPI AccessOfTheNewFile(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION wha
     return ERROR_SUCCESS;
 }
 
-class ReplaceStepTest : public DocumentTest {
-protected:
-    void TearDown() override
-    {
-        FileSystem = real;
-        DocumentTest::TearDown();
-    }
-
-    // The document holds text and the path of a file of old bytes.
-    void SaveCase(const std::string& path, const std::string& text)
-    {
-        WriteBytes(path, OldBytes);
-        PutEditorText(window, text);
-        lstrcpyA(DocumentPath, path.c_str());
-    }
-
-    const FileCalls real = FileSystem;
-};
-
 // What a save meets at its path: no file, a plain file (replaced), a file
 // with a second name (written in place).
 enum class Target { New, Plain, HardLinked };
@@ -117,18 +98,32 @@ const TargetCase Targets[] = {
     {"a file with a second name, written in place", Target::HardLinked},
 };
 
-// Makes the target; answers the names the folder holds.
-std::vector<std::string> MakeTarget(const TempFolder& place, Target target)
-{
-    const std::string path = place.Path("target.txt");
-    if (target == Target::New)
-        return {"target.txt"};
-    WriteBytes(path, OldBytes);
-    if (target == Target::Plain)
-        return {"target.txt"};
-    EXPECT_TRUE(CreateHardLinkA(place.Path("second.txt").c_str(), path.c_str(), nullptr));
-    return {"second.txt", "target.txt"};
-}
+class ReplaceStepTest : public DocumentTest {
+protected:
+    void TearDown() override
+    {
+        FileSystem = real;
+        DocumentTest::TearDown();
+    }
+
+    // Makes the target in the folder and gives the document the text and
+    // the target's path; answers the names the folder then holds.
+    std::vector<std::string> SaveOver(const TempFolder& place, Target target, const std::string& text)
+    {
+        const std::string path = place.Path("target.txt");
+        PutEditorText(window, text);
+        lstrcpyA(DocumentPath, path.c_str());
+        if (target == Target::New)
+            return {"target.txt"};
+        WriteBytes(path, OldBytes);
+        if (target == Target::Plain)
+            return {"target.txt"};
+        EXPECT_TRUE(CreateHardLinkA(place.Path("second.txt").c_str(), path.c_str(), nullptr));
+        return {"second.txt", "target.txt"};
+    }
+
+    const FileCalls real = FileSystem;
+};
 
 // A disk with room may still take fewer bytes a call than asked.
 TEST_F(ReplaceStepTest, WritesThatTakeALittleAtATimeStoreTheWholeText)
@@ -138,9 +133,7 @@ TEST_F(ReplaceStepTest, WritesThatTakeALittleAtATimeStoreTheWholeText)
     for (const TargetCase& c : Targets) {
         SCOPED_TRACE(c.name);
         TempFolder place;
-        const std::vector<std::string> names = MakeTarget(place, c.target);
-        PutEditorText(window, text);
-        lstrcpyA(DocumentPath, place.Path("target.txt").c_str());
+        const std::vector<std::string> names = SaveOver(place, c.target, text);
         FileSystem.WriteFile = WriteALittle;
 
         EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
@@ -160,9 +153,7 @@ TEST_F(ReplaceStepTest, AWriteThatFailsPartWayKeepsTheOldFileWhole)
     for (const TargetCase& c : Targets) {
         SCOPED_TRACE(c.name);
         TempFolder place;
-        const std::vector<std::string> names = MakeTarget(place, c.target);
-        PutEditorText(window, text);
-        lstrcpyA(DocumentPath, place.Path("target.txt").c_str());
+        const std::vector<std::string> names = SaveOver(place, c.target, text);
         BytesBeforeFailure = 10000;
         FileSystem.WriteFile = WriteUntilFull;
         robot.Press(IDOK);
@@ -206,7 +197,7 @@ TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
         SCOPED_TRACE(c.name);
         TempFolder place;
         const std::string path = place.Path("target.txt");
-        SaveCase(path, text);
+        SaveOver(place, Target::Plain, text);
         RenameError = c.error;
         RenameFailures = c.failures;
         RenamesTried = 0;
@@ -246,7 +237,7 @@ TEST_F(ReplaceStepTest, TheNewFileGetsTheOldOnesAccessList)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder place;
-        SaveCase(place.Path("shared.txt"), "the new text");
+        SaveOver(place, Target::Plain, "the new text");
         CarriedAccess = c.access;
         GivenGuestsRead = GivenProtected = false;
         FileSystem.GetSecurityInfo = AccessOfTheOldFile;
@@ -257,7 +248,7 @@ TEST_F(ReplaceStepTest, TheNewFileGetsTheOldOnesAccessList)
         FileSystem = real;
         EXPECT_TRUE(GivenGuestsRead);
         EXPECT_EQ(GivenProtected, c.protectedList);
-        EXPECT_EQ(ReadBytes(place.Path("shared.txt")), "the new text");
+        EXPECT_EQ(ReadBytes(place.Path("target.txt")), "the new text");
     }
 }
 
