@@ -93,6 +93,26 @@ void ReportDialogFailure(HWND owner)
     Warn(owner, text);
 }
 
+// Gives the path the name chosen in a dialog, where the code page holds it
+// exactly; otherwise says why not and leaves the path as it was.
+BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length)
+{
+    char converted[MAX_PATH];
+    switch (NameInCodePage(name, converted, length)) {
+    case NameFit::Exact:
+        lstrcpyA(path, converted);
+        return TRUE;
+    case NameFit::TooLong:
+        Warn(owner, NameTooLong);
+        return FALSE;
+    case NameFit::Unrepresentable:
+        break;
+    }
+    Warn(owner, "This file name holds characters that the system's code page cannot represent, so Scrivet "
+                "cannot use it.\n\nRename the file, or choose another name.");
+    return FALSE;
+}
+
 // Runs a dialog on the path: it starts with the path as its file name, and
 // the path takes the chosen name only when that name is usable. A dialog
 // that cannot be loaded counts as cancelled, and so does a name the code
@@ -122,21 +142,7 @@ BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, c
         ReportDialogFailure(owner);
         return FALSE;
     }
-
-    char converted[MAX_PATH];
-    switch (NameInCodePage(name, converted, length)) {
-    case NameFit::Exact:
-        lstrcpyA(path, converted);
-        return TRUE;
-    case NameFit::TooLong:
-        Warn(owner, NameTooLong);
-        return FALSE;
-    case NameFit::Unrepresentable:
-        break;
-    }
-    Warn(owner, "This file name holds characters that the system's code page cannot represent, so Scrivet "
-                "cannot use it.\n\nRename the file, or choose another name.");
-    return FALSE;
+    return TakeChosenName(owner, name, path, length);
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 // name in place.
 void PrepareFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* name, DWORD length);
 
-// Turns a name the user chose into the code page's path. Answers false when
-// the code page cannot hold it exactly (it then has no name to act on: the
-// ANSI path would name another file), or when it does not fit the buffer.
+// Turns a name the user chose into the code page's path of length
+// characters at most. A name the code page cannot hold exactly is
+// Unrepresentable: any path made of it would name another file.
 enum class NameFit { Exact, Unrepresentable, TooLong };
 NameFit NameInCodePage(const wchar_t* name, char* path, DWORD length);

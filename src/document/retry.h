@@ -1,0 +1,32 @@
+// Steps of a save that another program may hold up for a moment.
+#pragma once
+
+#include <windows.h>
+
+// Virus scanners, indexers and sync clients open each new file the moment
+// it appears, for a fraction of a second; a step they hold up is tried
+// again, with growing waits, for about two seconds in all.
+inline bool IsPassingHold(DWORD error, bool accessToo)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+        || (accessToo && error == ERROR_ACCESS_DENIED);
+}
+
+// Runs the step until it succeeds, or fails for another reason, or the
+// waits are over; GetLastError then tells why it failed.
+template <typename Step>
+bool Retried(Step step, bool accessToo = true)
+{
+    DWORD wait = 10, waited = 0;
+    while (!step()) {
+        DWORD error = GetLastError();
+        if (!IsPassingHold(error, accessToo) || waited >= 2000) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(wait);
+        waited += wait;
+        wait = wait < 250 ? wait * 2 : 500;
+    }
+    return true;
+}
