@@ -40,9 +40,12 @@ BOOL WINAPI WriteUntilFull(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD wri
     return FALSE;
 }
 
+std::string RenamedTo;
+
 BOOL WINAPI RenameHeldUp(LPCSTR from, LPCSTR to, DWORD flags)
 {
     ++RenamesTried;
+    RenamedTo = to;
     if (RenameFailures > 0) {
         --RenameFailures;
         SetLastError(RenameError);
@@ -250,6 +253,29 @@ TEST_F(ReplaceStepTest, TheNewFileGetsTheOldOnesAccessList)
         EXPECT_EQ(GivenProtected, c.protectedList);
         EXPECT_EQ(ReadBytes(place.Path("target.txt")), "the new text");
     }
+}
+
+// A short (8.3) name is another spelling of a long-named file: the new file
+// takes the long name. (Under Wine a rename to the short name reaches the
+// long-named file too; on Windows the file would take the short one.)
+TEST_F(ReplaceStepTest, TheNewFileTakesTheLongNameOfAFileSavedThroughItsShortName)
+{
+    TempFolder place;
+    const std::string longName = place.Path("a long file name.txt");
+    WriteBytes(longName, OldBytes);
+    char shortName[MAX_PATH] = "";
+    ASSERT_NE(GetShortPathNameA(longName.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_NE(longName, shortName);
+    PutEditorText(window, "the new text");
+    lstrcpyA(DocumentPath, shortName);
+    RenameFailures = 0;
+    FileSystem.MoveFileExA = RenameHeldUp;
+
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+
+    FileSystem = real;
+    EXPECT_EQ(RenamedTo, longName);
+    EXPECT_EQ(place.Names(), std::vector<std::string>{"a long file name.txt"});
 }
 
 // A real other program that opens each new file in the folder the moment
