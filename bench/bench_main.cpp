@@ -10,6 +10,7 @@
 //   bench memory-save MB  peak memory of opening and then saving it
 //   bench startup EXE CLASS  time to the first shown window of EXE
 #include "document.h"
+#include "editor_text.h"
 #include "editor_window.h"
 #include "floor.h"
 #include "shell.h"
@@ -119,19 +120,6 @@ void FloorSaveNew(HWND window, const std::string& path)
     FloorSave(window, path, true);
 }
 
-// What a save spends finding out whether the code page can store the text:
-// the editor's Unicode text, and a count of its conversion.
-void TextCheck(HWND window)
-{
-    HWND editor = GetDlgItem(window, EDITOR_ID);
-    int length = GetWindowTextLengthW(editor);
-    auto* text = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(wchar_t)));
-    int copied = GetWindowTextW(editor, text, length + 1);
-    BOOL usedDefault = FALSE;
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, copied, nullptr, 0, nullptr, &usedDefault);
-    HeapFree(GetProcessHeap(), 0, text);
-}
-
 void Transfer(HWND window)
 {
     struct Size {
@@ -170,7 +158,9 @@ void Transfer(HWND window)
                                                 StoreDocument(window, EDITOR_ID);
                                             },
                                             [&] { FloorSaveNew(window, newTarget); },
-                                            [&] { TextCheck(window); }},
+                                            // What a save spends finding out whether the
+                                            // code page can store the text.
+                                            [&] { MayStoreText(window, EDITOR_ID); }},
                                            runs * 2);
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
         std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0], save[1],

@@ -27,6 +27,7 @@ using LRESULT = std::intptr_t;
 using LONG = long;
 using HCURSOR = struct NativeCursor*;
 using WORD = std::uint16_t;
+using BYTE = unsigned char;
 using WCHAR = wchar_t;
 using PACL = struct NativeAcl*;
 using PSID = void*;
@@ -143,7 +144,6 @@ struct WIN32_FIND_DATAA {
 #define MB_OKCANCEL 1
 #define IDOK 1
 #define CP_UTF8 65001
-#define WC_NO_BEST_FIT_CHARS 0x400
 
 // The editor's text, as the edit control would hold it.
 inline std::string NativeEditorText;
@@ -359,11 +359,12 @@ inline int GetWindowTextW(HWND, WCHAR* buffer, int size)
     buffer[copied] = 0;
     return copied;
 }
-// The Western code page holds every character below 256.
-inline int WideCharToMultiByte(UINT, DWORD, const WCHAR* text, int length, char*, int, const char*, BOOL* usedDefault)
+#define MB_ERR_INVALID_CHARS 8
+inline BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
+// The Western code page, taken as the first 256 characters.
+inline int MultiByteToWideChar(UINT, DWORD, const char* bytes, int count, WCHAR* characters, int)
 {
-    for (int i = 0; i < length; ++i)
-        if (text[i] > 0xFF)
-            *usedDefault = TRUE;
-    return length;
+    for (int i = 0; i < count; ++i)
+        characters[i] = static_cast<unsigned char>(bytes[i]);
+    return count;
 }

@@ -59,6 +59,47 @@ Comparison CompareWithFile(const char* text, DWORD length, FileStamp stamp)
     return Comparison::Same;
 }
 
+// The characters the code page can store, a bit each: those that one of
+// its bytes, or byte pairs, turns into. Made once, from the code page
+// itself; a character it holds only by "best fit", or not at all, is none
+// of them.
+struct StorableCharacters {
+    unsigned char bits[65536 / 8] = {};
+    bool asciiAsItIs = true;  // every byte below 0x80 is that character
+
+    void Mark(const char* bytes, int count)
+    {
+        wchar_t character[2];
+        if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, count, character, 2) == 1)
+            bits[character[0] >> 3] |= static_cast<unsigned char>(1u << (character[0] & 7));
+    }
+    bool Holds(wchar_t character) const { return bits[character >> 3] & (1u << (character & 7)); }
+};
+
+const StorableCharacters& CodePageCharacters()
+{
+    static StorableCharacters storable;
+    static bool made;
+    if (made)
+        return storable;
+    for (int lead = 1; lead < 256; ++lead) {
+        char bytes[2] = {static_cast<char>(lead), 0};
+        if (!IsDBCSLeadByte(static_cast<BYTE>(lead))) {
+            storable.Mark(bytes, 1);
+            continue;
+        }
+        // Every double-byte code page of Windows has its trail bytes here.
+        for (int trail = 0x40; trail < 0xFF; ++trail) {
+            bytes[1] = static_cast<char>(trail);
+            storable.Mark(bytes, 2);
+        }
+    }
+    for (wchar_t c = 1; c < 0x80; ++c)
+        storable.asciiAsItIs = storable.asciiAsItIs && storable.Holds(c);
+    made = true;
+    return storable;
+}
+
 // The control keeps pasted text as Unicode, and its ANSI text replaces what
 // the code page lacks: whether every character has a place there. Under a
 // UTF-8 code page every character has.
@@ -78,10 +119,13 @@ TextFit TextInCodePage(HWND editor)
         return TextFit::NoMemory;
     auto* characters = reinterpret_cast<wchar_t*>(wide.get());
     int copied = GetWindowTextW(editor, characters, length + 1);
-    // Counted only: the bytes themselves come from the ANSI text.
-    BOOL usedDefault = FALSE;
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, characters, copied, nullptr, 0, nullptr, &usedDefault);
-    return usedDefault ? TextFit::DoesNotFit : TextFit::Fits;
+    const StorableCharacters& storable = CodePageCharacters();
+    for (int i = 0; i < copied; ++i) {
+        wchar_t c = characters[i];
+        if ((c >= 0x80 || !storable.asciiAsItIs) && !storable.Holds(c))
+            return TextFit::DoesNotFit;
+    }
+    return TextFit::Fits;
 }
 
 } // namespace
