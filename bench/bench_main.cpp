@@ -158,13 +158,21 @@ void Transfer(HWND window)
                                                 StoreDocument(window, EDITOR_ID);
                                             },
                                             [&] { FloorSaveNew(window, newTarget); },
-                                            // What a save spends finding out whether the
-                                            // code page can store the text.
-                                            [&] { MayStoreText(window, EDITOR_ID); }},
+                                            // What a save spends taking the text (Unicode,
+                                            // checked against the code page, converted),
+                                            // beside the control's own ANSI text.
+                                            [&] {
+                                                UINT length = 0;
+                                                TextToStore(window, EDITOR_ID, length);
+                                            },
+                                            [&] {
+                                                UINT copied = 0;
+                                                CopyEditorText(window, EDITOR_ID, copied);
+                                            }},
                                            runs * 2);
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
-        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0], save[1],
-                    save[2], save[3], save[4], save[5]);
+        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0],
+                    save[1], save[2], save[3], save[4], save[5], save[6]);
         std::fflush(stdout);
         for (const std::string& path : {source, target, floorTarget, flushedTarget, inPlaceTarget, secondName, newTarget})
             DeleteFileA(path.c_str());

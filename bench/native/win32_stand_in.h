@@ -360,8 +360,14 @@ inline int GetWindowTextW(HWND, WCHAR* buffer, int size)
     return copied;
 }
 #define MB_ERR_INVALID_CHARS 8
-inline BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
 // The Western code page, taken as the first 256 characters.
+inline int WideCharToMultiByte(UINT, DWORD, const WCHAR* text, int length, char* bytes, int size, const char*, BOOL*)
+{
+    for (int i = 0; i < length && i < size; ++i)
+        bytes[i] = static_cast<char>(text[i]);
+    return length;
+}
+inline BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
 inline int MultiByteToWideChar(UINT, DWORD, const char* bytes, int count, WCHAR* characters, int)
 {
     for (int i = 0; i < count; ++i)

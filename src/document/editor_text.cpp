@@ -100,32 +100,33 @@ const StorableCharacters& CodePageCharacters()
     return storable;
 }
 
-// The control keeps pasted text as Unicode, and its ANSI text replaces what
-// the code page lacks: whether every character has a place there. Under a
-// UTF-8 code page every character has.
-enum class TextFit { Fits, DoesNotFit, NoMemory };
-
-TextFit TextInCodePage(HWND editor)
+// Whether every character has a place in the code page. Under a UTF-8
+// code page every character has.
+bool FitsCodePage(const wchar_t* text, int length)
 {
     if (GetACP() == CP_UTF8)
-        return TextFit::Fits;
-    int length = GetWindowTextLengthW(editor);
-    if (length == 0)
-        return TextFit::Fits;
-    if (length < 0 || length >= INT_MAX / 2)
-        return TextFit::NoMemory;
-    UniqueBuffer wide = AllocateTransferBuffer(static_cast<DWORD>(length + 1) * sizeof(wchar_t));
-    if (!wide)
-        return TextFit::NoMemory;
-    auto* characters = reinterpret_cast<wchar_t*>(wide.get());
-    int copied = GetWindowTextW(editor, characters, length + 1);
+        return true;
     const StorableCharacters& storable = CodePageCharacters();
-    for (int i = 0; i < copied; ++i) {
-        wchar_t c = characters[i];
+    for (int i = 0; i < length; ++i) {
+        wchar_t c = text[i];
         if ((c >= 0x80 || !storable.asciiAsItIs) && !storable.Holds(c))
-            return TextFit::DoesNotFit;
+            return false;
     }
-    return TextFit::Fits;
+    return true;
+}
+
+// Asks before characters the user sees are stored as others; answers
+// whether to go on.
+bool MayStoreAnyway(HWND window)
+{
+    if (Report(window,
+               "This text holds characters that the system's code page cannot store. If you save it, they "
+               "will be replaced.\n\nSave anyway?",
+               "Scrivet", MB_OKCANCEL | MB_ICONWARNING)
+        != IDOK)
+        return false;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));  // the save goes on
+    return true;
 }
 
 } // namespace
@@ -177,23 +178,34 @@ int ShowInEditor(HWND window, int editorId, UniqueBuffer text, FileStamp stamp, 
     return 0;
 }
 
-bool MayStoreText(HWND window, int editorId)
+UniqueBuffer TextToStore(HWND window, int editorId, UINT& length)
 {
-    switch (TextInCodePage(GetDlgItem(window, editorId))) {
-    case TextFit::Fits:
-        return true;
-    case TextFit::NoMemory:
+    HWND editor = GetDlgItem(window, editorId);
+    int characters = GetWindowTextLengthW(editor);
+    UniqueBuffer wide = characters < 0 || characters >= INT_MAX / 2
+        ? nullptr
+        : AllocateTransferBuffer(static_cast<DWORD>(characters + 1) * sizeof(wchar_t));
+    if (!wide) {
         ReportNoMemory(window);
-        return false;
-    case TextFit::DoesNotFit:
-        break;
+        return nullptr;
     }
-    if (Report(window,
-               "This text holds characters that the system's code page cannot store. If you save it, they "
-               "will be replaced.\n\nSave anyway?",
-               "Scrivet", MB_OKCANCEL | MB_ICONWARNING)
-        != IDOK)
-        return false;
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));  // the save goes on
-    return true;
+    auto* text = reinterpret_cast<wchar_t*>(wide.get());
+    int copied = GetWindowTextW(editor, text, characters + 1);
+    if (!FitsCodePage(text, copied) && !MayStoreAnyway(window))
+        return nullptr;
+    // The bytes the code page gives the characters, as the control's own
+    // ANSI text would: converting them here costs less than that reading.
+    int bytes = copied == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, text, copied, nullptr, 0, nullptr, nullptr);
+    UniqueBuffer buffer = (copied != 0 && bytes == 0) || bytes == INT_MAX
+        ? nullptr
+        : AllocateTransferBuffer(static_cast<DWORD>(bytes) + 1);
+    if (!buffer) {
+        ReportNoMemory(window);
+        return nullptr;
+    }
+    if (bytes != 0)
+        WideCharToMultiByte(CP_ACP, 0, text, copied, buffer.get(), bytes, nullptr, nullptr);
+    buffer.get()[bytes] = '\0';
+    length = static_cast<UINT>(bytes);
+    return buffer;
 }

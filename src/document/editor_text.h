@@ -1,6 +1,5 @@
 // The editor's text as the transfer hands it over: a file's text put in and
-// checked on arrival, the text copied out for a save, and whether the code
-// page can store it.
+// checked on arrival, and the text taken out for a save.
 #pragma once
 
 #include "transfer_support.h"
@@ -27,6 +26,9 @@ UniqueBuffer CopyEditorText(HWND window, int editorId, UINT& copied);
 // untouched then tells whether the editor still holds its previous text.
 int ShowInEditor(HWND window, int editorId, UniqueBuffer text, FileStamp stamp, bool& untouched);
 
-// Asks before characters the user sees are stored as others; answers
-// whether to go on with the save.
-bool MayStoreText(HWND window, int editorId);
+// The editor's text in the code page's bytes, for a save, and how many
+// there are. The control keeps its text as Unicode (pasted text as pasted):
+// where the code page cannot store some of the characters, the user is
+// asked first. Empty when the user declined, or when no buffer could be had
+// (reported).
+UniqueBuffer TextToStore(HWND window, int editorId, UINT& length);

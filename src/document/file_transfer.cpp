@@ -63,17 +63,13 @@ int LoadDocument(HWND window, int editorId)
 int StoreDocument(HWND window, int editorId)
 {
     WaitCursor busy;
-    if (!MayStoreText(window, editorId))
-        return 0;
     // The text is taken before any file is touched: a failure here must leave
     // the old file as it was.
-    UINT copied = 0;
-    UniqueBuffer buffer = CopyEditorText(window, editorId, copied);
-    if (!buffer) {
-        ReportNoMemory(window);
+    UINT length = 0;
+    UniqueBuffer buffer = TextToStore(window, editorId, length);
+    if (!buffer)
         return 0;
-    }
-    return SaveSafely(window, DocumentPath, buffer.get(), copied) ? 1 : 0;
+    return SaveSafely(window, DocumentPath, buffer.get(), length) ? 1 : 0;
 }
 
 // Every existing file counts, readable or not, so that replacing one is
