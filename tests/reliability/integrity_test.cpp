@@ -210,7 +210,8 @@ LRESULT CALLBACK RefusingEditorProc(HWND editor, UINT message, WPARAM wParam, LP
     if (EditorRefusal == Refusal::Nothing)
         return FALSE;
     if (EditorRefusal == Refusal::WhileTheFileChanges) {
-        WriteBytes(ChangingFile, "what another program wrote meanwhile");
+        // As long as the file was: only its time tells that it changed.
+        WriteBytes(ChangingFile, std::string(ReadBytes(ChangingFile).size(), 'w'));
         return CallWindowProcA(RealEditorProc, editor, message, wParam, lParam);
     }
     std::string text = reinterpret_cast<const char*>(lParam);
