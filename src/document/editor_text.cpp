@@ -76,12 +76,9 @@ struct StorableCharacters {
     bool Holds(wchar_t character) const { return bits[character >> 3] & (1u << (character & 7)); }
 };
 
-const StorableCharacters& CodePageCharacters()
+StorableCharacters MakeStorableCharacters()
 {
-    static StorableCharacters storable;
-    static bool made;
-    if (made)
-        return storable;
+    StorableCharacters storable;
     for (int lead = 1; lead < 256; ++lead) {
         char bytes[2] = {static_cast<char>(lead), 0};
         if (!IsDBCSLeadByte(static_cast<BYTE>(lead))) {
@@ -96,7 +93,12 @@ const StorableCharacters& CodePageCharacters()
     }
     for (wchar_t c = 1; c < 0x80; ++c)
         storable.asciiAsItIs = storable.asciiAsItIs && storable.Holds(c);
-    made = true;
+    return storable;
+}
+
+const StorableCharacters& CodePageCharacters()
+{
+    static const StorableCharacters storable = MakeStorableCharacters();
     return storable;
 }
 

@@ -20,6 +20,13 @@ void PrepareFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* name, DWORD l
     // and the file need not exist.
 }
 
+namespace {
+
+// A name the user chose, in the code page's path of length characters at
+// most. A name the code page cannot hold exactly is Unrepresentable: any
+// path made of it would name another file.
+enum class NameFit { Exact, Unrepresentable, TooLong };
+
 NameFit NameInCodePage(const wchar_t* name, char* path, DWORD length)
 {
     // Under a UTF-8 code page every name fits, and the call takes no flags.
@@ -39,7 +46,6 @@ NameFit NameInCodePage(const wchar_t* name, char* path, DWORD length)
     return NameFit::Exact;
 }
 
-namespace {
 
 using FileDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
 using DialogError = DWORD(WINAPI*)();

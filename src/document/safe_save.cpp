@@ -83,7 +83,7 @@ bool WriteInPlace(HWND window, HANDLE target, const char* bytes, DWORD length)
 {
     bool disk = GetFileType(target) == FILE_TYPE_DISK;
     LARGE_INTEGER start = {};
-    if ((disk && !MakeRoom(target, bytes, length)) || (disk && !SetFilePointerEx(target, start, nullptr, FILE_BEGIN))
+    if ((disk && (!MakeRoom(target, bytes, length) || !SetFilePointerEx(target, start, nullptr, FILE_BEGIN)))
         || !WriteWhole(target, bytes, length)) {
         ReportCannotWrite(window);
         return false;
@@ -128,11 +128,6 @@ bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length
         ReportCannotWrite(window);
     }
     return written;
-}
-
-bool IsHeld(DWORD error)
-{
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 // The new file, written, flushed and given what the old one carries, takes
@@ -182,7 +177,7 @@ bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes,
     // One who may write the file but not remove it keeps it where it is.
     if (error == ERROR_ACCESS_DENIED)
         return SaveInPlace(window, path, bytes, length);
-    if (IsHeld(error))
+    if (IsPassingHold(error, false))  // another program held the file
         ReportCannotOpen(window);
     else
         ReportCannotWrite(window);

@@ -29,6 +29,6 @@ enum class SaveWay {
 
 SaveWay ChooseSaveWay(const TargetFacts& facts);
 
-// Reads what the file at path carries; never fails (what could not be
+// Reads what the file at path, given by its long names, carries; never fails (what could not be
 // learned reads as a plain file's).
 TargetFacts LookAtTarget(const char* path);

@@ -4,13 +4,13 @@
 
 #include "retry.h"
 
-// The name of a file of the save's beside the target, made from the
-// target's name and the process's id ("notes.txt.1f4-1.tmp"), or a short one
-// where that would be too long.
 namespace {
 
 const char SideEnding[] = "tmp";
 
+// The name of a file of the save's beside the target, made from the
+// target's name and the process's id ("notes.txt.1f4-1.tmp"), or a short one
+// where that would be too long.
 bool SideName(const char* path, unsigned attempt, char (&name)[MAX_PATH])
 {
     char suffix[40];

@@ -37,19 +37,16 @@ bool PlainPath(const char* final, char (&path)[MAX_PATH])
     return true;
 }
 
-// Where the path leads through a link to a file elsewhere, that file's own
-// path: the file's final path is then not its folder's final path and its
-// (long) name. Where either cannot be learned the file counts as itself, so
-// the save stays a safe one.
+// Where the path (in its long form) leads through a link to a file
+// elsewhere, that file's own path: the file's final path is then not its
+// folder's final path and its name. Where either cannot be learned the file
+// counts as itself, so the save stays a safe one.
 void LearnWhereItLeads(const char* path, HANDLE file, char (&elsewhere)[MAX_PATH])
 {
     elsewhere[0] = '\0';
     const char* name = FileNamePart(path);
-    char folder[MAX_PATH], longPath[MAX_PATH];
+    char folder[MAX_PATH];
     lstrcpynA(folder, path, static_cast<int>(name - path) + 1);
-    DWORD longLength = GetLongPathNameA(path, longPath, MAX_PATH);
-    if (longLength != 0 && longLength < MAX_PATH)
-        name = FileNamePart(longPath);
     UniqueFile folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
     char finalFile[2 * MAX_PATH], expected[2 * MAX_PATH];
     if (!folderFile || !FinalPath(file, finalFile) || !FinalPath(folderFile.get(), expected))
