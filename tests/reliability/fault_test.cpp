@@ -284,7 +284,9 @@ TEST_F(FaultTest, FailingLoadsAndSavesLeakNoHandleAndNoHeap)
     const Failure failures[] = {
         {missing.c_str(), false},     // Unable to open file
         {large.c_str(), false},       // Insufficient memory
-        {"Z:\\sys\\devices\\system\\cpu\\online", false},  // Error reading file
+        // A kernel file (its size a page, fewer bytes read) no other test
+        // opens: the load holds it, sharing nothing, while its message is up.
+        {"Z:\\sys\\devices\\system\\cpu\\possible", false},  // Error reading file
         {directory.c_str(), true},    // Unable to open file
         {readOnly.c_str(), true},     // Unable to open file
         {"Z:\\dev\\null", true},      // Error writing file, at the flush

@@ -230,7 +230,9 @@ LRESULT CALLBACK RefusingEditorProc(HWND editor, UINT message, WPARAM wParam, LP
 TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
 {
     // The kernel reports its files' sizes as a page and reads fewer bytes.
-    const std::string shortRead = "Z:\\sys\\devices\\system\\cpu\\online";
+    // The load opens it sharing nothing, and so does another test with a
+    // file of its own: one test's file is never another's.
+    const std::string shortRead = "Z:\\sys\\devices\\system\\cpu\\kernel_max";
     const std::string mine = folder.Path("mine.txt"), refused = folder.Path("refused.txt");
     WriteBytes(mine, "my text");
     WriteBytes(refused, "the text the editor will not take whole");
