@@ -3,5 +3,6 @@
 
 FileCalls FileSystem = {
     ::CreateFileA, ::ReadFile, ::WriteFile, ::SetEndOfFile, ::FlushFileBuffers, ::SetFileInformationByHandle,
-    ::MoveFileExA, ::DeleteFileA, ::GetSecurityInfo, ::SetSecurityInfo,
+    ::MoveFileExA, ::DeleteFileA, ::GetSecurityInfo, ::SetSecurityInfo, ::GetFinalPathNameByHandleW,
+    ::GetLongPathNameW, ::FindFirstStreamW, ::FindNextStreamW, ::CreateFileW,
 };

@@ -1,6 +1,7 @@
 // The system Open and Save dialogs, set up alike. They run in their wide
 // form: the ANSI form would hand back a name the code page cannot hold by
 // "best fit", which may be another file, or leave the folder the user chose.
+#include "code_page_names.h"
 #include "document.h"
 #include "file_dialogs.h"
 
@@ -21,31 +22,6 @@ void PrepareFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* name, DWORD l
 }
 
 namespace {
-
-// A name the user chose, in the code page's path of length characters at
-// most. A name the code page cannot hold exactly is Unrepresentable: any
-// path made of it would name another file.
-enum class NameFit { Exact, Unrepresentable, TooLong };
-
-NameFit NameInCodePage(const wchar_t* name, char* path, DWORD length)
-{
-    // Under a UTF-8 code page every name fits, and the call takes no flags.
-    const bool utf8 = GetACP() == CP_UTF8;
-    BOOL usedDefault = FALSE;
-    int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, name, -1, path,
-                                    static_cast<int>(length), nullptr, utf8 ? nullptr : &usedDefault);
-    if (bytes == 0)
-        return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? NameFit::TooLong : NameFit::Unrepresentable;
-    if (usedDefault)
-        return NameFit::Unrepresentable;
-    // Only a name that comes back as the very one chosen names that file.
-    wchar_t back[MAX_PATH];
-    int characters = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, back, MAX_PATH);
-    if (characters == 0 || lstrcmpW(back, name) != 0)
-        return NameFit::Unrepresentable;
-    return NameFit::Exact;
-}
-
 
 using FileDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
 using DialogError = DWORD(WINAPI*)();
@@ -133,7 +109,7 @@ BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, c
     wchar_t name[MAX_PATH] = L"";
     if (length > MAX_PATH)
         length = MAX_PATH;
-    if (!MultiByteToWideChar(CP_ACP, 0, path, -1, name, static_cast<int>(length)))
+    if (!Widen(path, name, static_cast<int>(length)))
         name[0] = L'\0';
     OPENFILENAMEW record;
     PrepareFileDialog(record, owner, name, length);

@@ -6,10 +6,12 @@
 // Virus scanners, indexers and sync clients open each new file the moment
 // it appears, for a fraction of a second; a step they hold up is tried
 // again, with growing waits, for about two seconds in all.
+// A rename over a file another program holds or maps answers "access
+// denied" on Windows, "mapped" under Wine.
 inline bool IsPassingHold(DWORD error, bool accessToo)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
-        || (accessToo && error == ERROR_ACCESS_DENIED);
+        || (accessToo && (error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE));
 }
 
 // Runs the step until it succeeds, or fails for another reason, or the

@@ -2,24 +2,68 @@
 // given what the old one carries, then takes the old one's name in a single
 // rename, so that at every moment the name holds the old bytes or the new
 // ones. Only files that a rename would harm, or that cannot be renamed over,
-// are written in place, and then only once there is room for the new text.
+// are written in place, and then only once the file is sure to take the
+// new text's length.
+#include "code_page_names.h"
 #include "retry.h"
 #include "save_way.h"
 #include "side_files.h"
 #include "transfer_support.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
+
+using UniqueDescriptor = std::unique_ptr<void, decltype(&LocalFree)>;
+
+// Who may do what with a file, as its access list says.
+struct Access {
+    PACL list = nullptr;
+    bool isProtected = false;  // refuses what its folder passes on
+    UniqueDescriptor descriptor{nullptr, LocalFree};
+};
+
+bool ReadAccess(HANDLE file, Access& access)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (FileSystem.GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access.list,
+                                   nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return false;
+    access.descriptor.reset(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    access.isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
+    return true;
+}
+
+// The same entries in the same order, and the same protection.
+bool SameAccess(const Access& one, const Access& other)
+{
+    if (one.isProtected != other.isProtected || !one.list != !other.list)
+        return false;
+    if (!one.list)
+        return true;
+    if (one.list->AceCount != other.list->AceCount)
+        return false;
+    for (WORD i = 0; i < one.list->AceCount; ++i) {
+        void* a = nullptr;
+        void* b = nullptr;
+        if (!GetAce(one.list, i, &a) || !GetAce(other.list, i, &b)
+            || static_cast<ACE_HEADER*>(a)->AceSize != static_cast<ACE_HEADER*>(b)->AceSize
+            || std::memcmp(a, b, static_cast<ACE_HEADER*>(a)->AceSize) != 0)
+            return false;
+    }
+    return true;
+}
 
 // What the old file carries that a new file would not inherit: its
 // attributes, its creation time and who may do what with it.
 struct Carried {
     DWORD attributes = 0;
     FILETIME created = {};
-    PACL access = nullptr;
-    bool accessProtected = false;
-    std::unique_ptr<void, decltype(&LocalFree)> descriptor{nullptr, LocalFree};
+    Access access;
 };
 
 bool ReadWhatItCarries(HANDLE target, DWORD attributes, Carried& carried)
@@ -27,18 +71,7 @@ bool ReadWhatItCarries(HANDLE target, DWORD attributes, Carried& carried)
     // The archive bit tells backup programs that the file changed.
     carried.attributes = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED))
         | FILE_ATTRIBUTE_ARCHIVE;
-    if (!GetFileTime(target, &carried.created, nullptr, nullptr))
-        return false;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (FileSystem.GetSecurityInfo(target, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &carried.access,
-                        nullptr, &descriptor)
-        != ERROR_SUCCESS)
-        return false;
-    carried.descriptor.reset(descriptor);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    carried.accessProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
-    return true;
+    return GetFileTime(target, &carried.created, nullptr, nullptr) && ReadAccess(target, carried.access);
 }
 
 bool GiveWhatItCarries(HANDLE file, const Carried& carried)
@@ -49,23 +82,98 @@ bool GiveWhatItCarries(HANDLE file, const Carried& carried)
     basic.FileAttributes = carried.attributes;
     if (!FileSystem.SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
         return false;
+    // A list is given only where the new file's own differs: giving one
+    // rewrites it (under Wine, into the Linux file's mode, 644 into 775).
+    Access own;
+    if (ReadAccess(file, own) && SameAccess(own, carried.access))
+        return true;
     // The old file's own entries, and those the folder passes on unless the
     // old file refused them.
     SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION
-        | (carried.accessProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    return FileSystem.SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, carried.access, nullptr) == ERROR_SUCCESS;
+        | (carried.access.isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return FileSystem.SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, carried.access.list, nullptr)
+        == ERROR_SUCCESS;
 }
 
-// Makes room for the text before a byte of the old one is overwritten. Where
-// the file system reserves room on request, it does; where it only grows
-// the file sparse, writing the part beyond the old end first finds out
-// whether it fits, and a part that did not fit is cut off again.
+UniqueFile OpenStream(const wchar_t* file, const wchar_t* stream, DWORD access, DWORD disposition)
+{
+    wchar_t name[2 * MAX_PATH];
+    if (lstrlenW(file) + lstrlenW(stream) >= 2 * MAX_PATH)
+        return nullptr;
+    lstrcpyW(name, file);
+    lstrcatW(name, stream);
+    HANDLE handle = FileSystem.CreateFileW(name, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                                           nullptr);
+    return UniqueFile(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+bool CopyStream(const wchar_t* from, const wchar_t* to, const wchar_t* stream)
+{
+    UniqueFile source = OpenStream(from, stream, GENERIC_READ, OPEN_EXISTING);
+    UniqueFile copy = OpenStream(to, stream, GENERIC_WRITE, CREATE_ALWAYS);
+    if (!source || !copy)
+        return false;
+    char piece[4096];
+    for (;;) {
+        DWORD read = 0;
+        if (!FileSystem.ReadFile(source.get(), piece, sizeof piece, &read, nullptr))
+            return false;
+        if (read == 0)
+            return true;
+        if (!WriteAll(copy.get(), piece, read))
+            return false;
+    }
+}
+
+// Gives the new file each stream the old one has beside its main one (a
+// downloaded file's mark of origin). A file system that keeps no streams
+// has none to carry.
+bool CarryStreams(const char* from, const char* to)
+{
+    wchar_t wideFrom[MAX_PATH], wideTo[MAX_PATH];
+    if (!Widen(from, wideFrom, MAX_PATH) || !Widen(to, wideTo, MAX_PATH))
+        return false;
+    WIN32_FIND_STREAM_DATA stream;
+    HANDLE search = FileSystem.FindFirstStreamW(wideFrom, FindStreamInfoStandard, &stream, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_HANDLE_EOF || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED
+            || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
+    }
+    bool carried = true;
+    do {
+        if (lstrcmpiW(stream.cStreamName, L"::$DATA") != 0)
+            carried = CopyStream(wideFrom, wideTo, stream.cStreamName);
+    } while (carried && FileSystem.FindNextStreamW(search, &stream));
+    if (carried && GetLastError() != ERROR_HANDLE_EOF)
+        carried = false;
+    FindClose(search);
+    return carried;
+}
+
+// Makes sure the file takes the text's length before a byte of the old
+// text is overwritten. A longer text: where the file system reserves room
+// on request, it does; where it only grows the file sparse, writing the
+// part beyond the old end first finds out whether it fits, and a part that
+// did not fit is cut off again. A shorter text: the file must let itself
+// be cut (a file another program maps does not), which its last byte,
+// cut off and written back, shows while changing nothing where it fails.
 bool MakeRoom(HANDLE file, const char* bytes, DWORD length)
 {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size))
         return false;
-    if (size.QuadPart >= length)
+    if (size.QuadPart > length) {
+        LARGE_INTEGER last;
+        last.QuadPart = size.QuadPart - 1;
+        char byte = 0;
+        DWORD read = 0;
+        return SetFilePointerEx(file, last, nullptr, FILE_BEGIN)
+            && FileSystem.ReadFile(file, &byte, 1, &read, nullptr) && read == 1
+            && SetFilePointerEx(file, last, nullptr, FILE_BEGIN) && FileSystem.SetEndOfFile(file)
+            && WriteAll(file, &byte, 1);
+    }
+    if (size.QuadPart == length)
         return true;
     FILE_ALLOCATION_INFO room;
     room.AllocationSize.QuadPart = length;
@@ -81,10 +189,14 @@ bool MakeRoom(HANDLE file, const char* bytes, DWORD length)
 
 bool WriteInPlace(HWND window, HANDLE target, const char* bytes, DWORD length)
 {
-    bool disk = GetFileType(target) == FILE_TYPE_DISK;
     LARGE_INTEGER start = {};
-    if ((disk && (!MakeRoom(target, bytes, length) || !SetFilePointerEx(target, start, nullptr, FILE_BEGIN)))
-        || !WriteWhole(target, bytes, length)) {
+    if (GetFileType(target) == FILE_TYPE_DISK
+        && (!MakeRoom(target, bytes, length) || !SetFilePointerEx(target, start, nullptr, FILE_BEGIN))) {
+        // Nothing of the old text has changed.
+        ReportCannotWrite(window);
+        return false;
+    }
+    if (!WriteWhole(target, bytes, length)) {
         ReportCannotWrite(window);
         return false;
     }
@@ -102,9 +214,11 @@ UniqueFile OpenTarget(const char* path, DWORD access)
     return target;
 }
 
+const DWORD InPlaceAccess = GENERIC_READ | GENERIC_WRITE;
+
 bool SaveInPlace(HWND window, const char* path, const char* bytes, DWORD length)
 {
-    UniqueFile target = OpenTarget(path, GENERIC_WRITE);
+    UniqueFile target = OpenTarget(path, InPlaceAccess);
     if (!target) {
         ReportCannotOpen(window);
         return false;
@@ -112,22 +226,37 @@ bool SaveInPlace(HWND window, const char* path, const char* bytes, DWORD length)
     return WriteInPlace(window, target.get(), bytes, length);
 }
 
-// Writes a file the save created itself and closes it; a file whose write
-// failed is deleted, so nothing is left behind of a save that failed.
+// Writes a file the save created itself and closes it. A file whose write
+// failed is deleted through its handle before it is closed, so that it
+// goes whoever opened it meanwhile, and nothing is left of a failed save.
 bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length)
 {
-    UniqueFile file = OpenFile(path, GENERIC_WRITE, 0, CREATE_NEW);
+    UniqueFile file = OpenFile(path, GENERIC_WRITE | DELETE, 0, CREATE_NEW);
     if (!file) {
         ReportCannotOpen(window);
         return false;
     }
-    bool written = WriteWhole(file.get(), bytes, length);
-    file.reset();
-    if (!written) {
+    if (WriteWhole(file.get(), bytes, length))
+        return true;
+    if (!DeleteThrough(file.get())) {
+        file.reset();
         FileSystem.DeleteFileA(path);
-        ReportCannotWrite(window);
     }
-    return written;
+    ReportCannotWrite(window);
+    return false;
+}
+
+// Why a rename refused with "access denied" (or, under Wine, "mapped"):
+// another program holds or maps the file, or the user may write the file
+// but not remove it. One who may remove it can open it for that.
+bool HeldByAnother(const char* path)
+{
+    HANDLE file = FileSystem.CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_ACCESS_DENIED;
+    CloseHandle(file);
+    return true;
 }
 
 // The new file, written, flushed and given what the old one carries, takes
@@ -135,7 +264,7 @@ bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length
 // then, so no other program takes it meanwhile.
 bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes, DWORD length)
 {
-    UniqueFile target = OpenTarget(path, GENERIC_WRITE | READ_CONTROL);
+    UniqueFile target = OpenTarget(path, InPlaceAccess | READ_CONTROL);
     if (!target) {
         ReportCannotOpen(window);
         return false;
@@ -156,27 +285,38 @@ bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes,
         ReportCannotWrite(window);
         return false;
     }
+    // Which file it is, taken while it has its own name: Wine forgets the
+    // volume of a handle whose file was renamed.
+    FileIdentity identity;
+    bool identified = IdentityOf(file.get(), identity);
     // Where both copies do not fit, the save fails and the old file stays.
     if (!WriteWhole(file.get(), bytes, length)) {
         Discard(std::move(file), side);
         ReportCannotWrite(window);
         return false;
     }
-    if (!GiveWhatItCarries(file.get(), carried)) {
+    if (!CarryStreams(path, side) || !GiveWhatItCarries(file.get(), carried)) {
         Discard(std::move(file), side);
         return WriteInPlace(window, target.get(), bytes, length);
     }
     target.reset();
-    if (Retried([&] { return FileSystem.MoveFileExA(side, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); })) {
+    bool renamed =
+        Retried([&] { return FileSystem.MoveFileExA(side, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); });
+    DWORD error = GetLastError();
+    // A rename may happen and still report failure (a reply lost on the
+    // network): the name then holds our file.
+    if (renamed || (identified && IsFileAt(identity, path))) {
         file.reset();
         RemoveLeftovers(path);
         return true;
     }
-    DWORD error = GetLastError();
     Discard(std::move(file), side);
-    // One who may write the file but not remove it keeps it where it is.
-    if (error == ERROR_ACCESS_DENIED)
-        return SaveInPlace(window, path, bytes, length);
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE) {
+        // One who may write the file but not remove it keeps it where it is.
+        if (!HeldByAnother(path))
+            return SaveInPlace(window, path, bytes, length);
+        error = ERROR_SHARING_VIOLATION;
+    }
     if (IsPassingHold(error, false))  // another program held the file
         ReportCannotOpen(window);
     else
@@ -184,21 +324,15 @@ bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes,
     return false;
 }
 
-// The path by its long names: a short (8.3) name is another spelling of the
-// same file, and the file keeps its long name.
-void LongForm(const char* path, char (&longPath)[MAX_PATH])
-{
-    DWORD length = GetLongPathNameA(path, longPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        lstrcpynA(longPath, path, MAX_PATH);
-}
-
 } // namespace
 
 bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD length)
 {
     char path[MAX_PATH];
-    LongForm(documentPath, path);
+    // A long name the code page cannot hold: the file is reached only by
+    // the name it was given, so it is written where it is.
+    if (!LongForm(documentPath, path))
+        return SaveInPlace(window, documentPath, bytes, length);
     TargetFacts facts = LookAtTarget(path);
     SaveWay way = ChooseSaveWay(facts);
     if (way == SaveWay::FollowLink) {

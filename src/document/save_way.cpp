@@ -15,16 +15,16 @@ SaveWay ChooseSaveWay(const TargetFacts& facts)
     // Symbolic links, junctions and mount points lead to another file.
     // Every other reparse point (a cloud file's placeholder, a deduplicated
     // file, a tag nobody knows yet) is the file itself.
+    // A file whose path has no exact name in the code page is reached only
+    // through the link: written there, the bytes go where the link leads.
     if ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(facts.reparseTag))
         return facts.elsewhere[0] ? SaveWay::FollowLink : SaveWay::InPlace;
     if (!facts.opened || !facts.onDisk)
         return SaveWay::InPlace;
-    if (facts.elsewhere[0])
-        return SaveWay::FollowLink;
-    // A new file would be one name of its own, unencrypted, uncompressed
-    // and without the streams beside the text (a downloaded file's mark).
-    if (facts.links > 1 || (facts.attributes & (FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_COMPRESSED))
-        || facts.namedStreams)
+    if (facts.leadsElsewhere)
+        return facts.elsewhere[0] ? SaveWay::FollowLink : SaveWay::InPlace;
+    // A new file would be one name of its own, unencrypted and uncompressed.
+    if (facts.links > 1 || (facts.attributes & (FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_COMPRESSED)))
         return SaveWay::InPlace;
     return SaveWay::Replace;
 }

@@ -12,17 +12,17 @@ struct TargetFacts {
     bool opened = false;           // it could be opened and asked about
     bool onDisk = false;           // a file on a disk, not a device
     DWORD links = 1;               // the names the file has
-    bool namedStreams = false;     // streams beside its main one
-    // The file's own path where it is another than the one the save was
-    // given (the path leads through a link); empty where it is the same, or
-    // could not be learned.
+    // The path leads through a link to a file of another path; that path
+    // in elsewhere where the code page holds it exactly, else empty.
+    bool leadsElsewhere = false;
     char elsewhere[MAX_PATH] = "";
 };
 
 enum class SaveWay {
     Refuse,      // not a file the text can be written to
     CreateNew,   // no file there yet
-    InPlace,     // over the old bytes, room made first: a rename would drop what the file carries
+    InPlace,     // over the old bytes, room made first: a rename would drop what the file carries,
+                 // or the file has no name a rename could reach exactly
     Replace,     // a new file beside it takes its name
     FollowLink,  // the path leads elsewhere: save the file it leads to, there
 };
@@ -32,3 +32,9 @@ SaveWay ChooseSaveWay(const TargetFacts& facts);
 // Reads what the file at path, given by its long names, carries; never fails (what could not be
 // learned reads as a plain file's).
 TargetFacts LookAtTarget(const char* path);
+
+// The path by its long names: a short (8.3) name is another spelling of the
+// same file, and the file keeps its long name. The path as it is where
+// there is no long form to be had (no file yet); false where the long form
+// has no exact name in the code page.
+bool LongForm(const char* path, char (&longPath)[MAX_PATH]);

@@ -1,42 +1,105 @@
 // The files a save makes beside the file it saves: the new text before it
 // takes the file's name, and what saves the system did not let finish left.
+//
+// Their names carry the program's and end in a number of ours
+// ("notes.txt.~scrivet-save-1.tmp", or "~scrivet-save-1.tmp" where the
+// document's name would make the path too long), and only a name of exactly
+// that form is ever taken for one: a user's "notes.txt.2024-01-15.tmp" is
+// the user's.
 #include "side_files.h"
 
+#include "code_page_names.h"
 #include "retry.h"
 
 namespace {
 
-const char SideEnding[] = "tmp";
+const char SideMark[] = "~scrivet-save-";
+const char SideEnding[] = ".tmp";
+const unsigned MostAttempts = 1000;
 
-// The name of a file of the save's beside the target, made from the
-// target's name and the process's id ("notes.txt.1f4-1.tmp"), or a short one
-// where that would be too long.
+// The name of a file of the save's beside the target.
 bool SideName(const char* path, unsigned attempt, char (&name)[MAX_PATH])
 {
     char suffix[40];
-    wsprintfA(suffix, ".%lx-%u.%s", GetCurrentProcessId(), attempt, SideEnding);
+    wsprintfA(suffix, ".%s%u%s", SideMark, attempt, SideEnding);
     if (lstrlenA(path) + lstrlenA(suffix) < MAX_PATH) {
         lstrcpyA(name, path);
-    } else {
-        int folderLength = static_cast<int>(FileNamePart(path) - path);
-        if (folderLength + lstrlenA("~scrivet") + lstrlenA(suffix) >= MAX_PATH)
-            return false;
-        lstrcpynA(name, path, folderLength + 1);
-        lstrcatA(name, "~scrivet");
+        lstrcatA(name, suffix);
+        return true;
     }
-    lstrcatA(name, suffix);
+    // Without the document's name (and its dot).
+    int folderLength = static_cast<int>(FileNamePart(path) - path);
+    if (folderLength + lstrlenA(suffix + 1) >= MAX_PATH)
+        return false;
+    lstrcpynA(name, path, folderLength + 1);
+    lstrcatA(name, suffix + 1);
     return true;
+}
+
+// Whether the text starts with the given start (case aside: names are the
+// file system's), and where the rest begins.
+const char* After(const char* text, const char* start)
+{
+    int length = lstrlenA(start);
+    if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text, lstrlenA(text) < length ? -1 : length, start,
+                       length)
+        != CSTR_EQUAL)
+        return nullptr;
+    return text + length;
+}
+
+// Whether a name found beside the document is exactly one of a save's:
+// the document's name and a dot, or nothing, then the mark, a number of
+// one to four digits with no leading zero, and the ending; nothing else.
+bool IsSideName(const char* found, const char* documentName)
+{
+    const char* rest = After(found, documentName);
+    if (rest && *rest == '.')
+        ++rest;
+    else
+        rest = found;
+    rest = After(rest, SideMark);
+    if (!rest || *rest < '1' || *rest > '9')
+        return false;
+    int digits = 0;
+    for (; *rest >= '0' && *rest <= '9'; ++rest)
+        ++digits;
+    return digits <= 4 && lstrcmpiA(rest, SideEnding) == 0;
+}
+
+// Whether the handle still names the file of that name: a file renamed
+// meanwhile is another name's now.
+bool StillNamed(HANDLE file, const char* name)
+{
+    alignas(FILE_NAME_INFO) char buffer[sizeof(FILE_NAME_INFO) + 2 * MAX_PATH * sizeof(wchar_t)];
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
+    wchar_t wide[MAX_PATH];
+    if (!GetFileInformationByHandleEx(file, FileNameInfo, buffer, sizeof buffer - sizeof(wchar_t))
+        || !Widen(FileNamePart(name), wide, MAX_PATH))
+        return false;
+    info->FileName[info->FileNameLength / sizeof(wchar_t)] = L'\0';
+    const wchar_t* last = info->FileName;
+    for (const wchar_t* c = info->FileName; *c; ++c) {
+        if (*c == L'\\')
+            last = c + 1;
+    }
+    return lstrcmpiW(last, wide) == 0;
 }
 
 } // namespace
 
-// Creates the new file beside the target, never one that exists. It is held
-// open, sharing nothing but its deletion, until it has the target's name:
-// no other program takes it meanwhile, and the rename still may. Empty when
-// none could be made; GetLastError then tells why.
+bool DeleteThrough(HANDLE file)
+{
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    return FileSystem.SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone) != 0;
+}
+
+// It is held open, sharing nothing but its deletion, until it has the
+// target's name: no other program takes it meanwhile, the rename still may,
+// and the clean-up of a later save knows it from a leftover.
 UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH])
 {
-    for (unsigned attempt = 1; attempt <= 1000; ++attempt) {
+    for (unsigned attempt = 1; attempt <= MostAttempts; ++attempt) {
         if (!SideName(path, attempt, name)) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return nullptr;
@@ -45,7 +108,9 @@ UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH])
         // A folder that takes no new file answers "access denied": no wait.
         Retried(
             [&] {
-                file = OpenFile(name, GENERIC_WRITE | WRITE_DAC | DELETE, FILE_SHARE_DELETE, CREATE_NEW);
+                // Its attributes are read to learn which file it is.
+                file = OpenFile(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | DELETE,
+                                FILE_SHARE_DELETE, CREATE_NEW);
                 return file != nullptr;
             },
             false);
@@ -55,68 +120,39 @@ UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH])
     return nullptr;
 }
 
-// Removes a file of the save's that did not take the target's name. Held
-// open by us, it goes when we close it, whoever looks at it meanwhile.
 void Discard(UniqueFile file, const char* name)
 {
-    if (!FileSystem.DeleteFileA(name)) {
-        FILE_DISPOSITION_INFO gone = {TRUE};
-        FileSystem.SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone, sizeof gone);
-    }
+    if (!FileSystem.DeleteFileA(name) && StillNamed(file.get(), name))
+        DeleteThrough(file.get());
 }
 
-namespace {
-
-// The process that made a file of ours beside the target, from its name
-// ("notes.txt.1f4-1.tmp" made by process 0x1f4); false for other names.
-bool SideFileMaker(const char* name, int targetLength, DWORD& process)
-{
-    const char* c = name + targetLength;
-    if (*c++ != '.')
-        return false;
-    process = 0;
-    int digits = 0;
-    for (; (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'f'); ++c, ++digits)
-        process = process * 16 + static_cast<DWORD>(*c <= '9' ? *c - '0' : *c - 'a' + 10);
-    return digits > 0 && digits <= 8 && *c == '-';
-}
-
-bool ProcessRuns(DWORD process)
-{
-    HANDLE running = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-    if (running)
-        CloseHandle(running);
-    // A process we may not look at runs too.
-    return running || GetLastError() == ERROR_ACCESS_DENIED;
-}
-
-} // namespace
-
-// Files an earlier save of the same file left when the system died during
-// it: ours from an earlier life of this process id, or a process that has
-// ended. A running process's may still become its file.
+// A leftover is a file of a save's exact name that nobody holds: a save
+// that runs, here or on another computer, holds its file open until it has
+// the document's name, so an open that shares nothing fails on it. The
+// leftover is deleted through that open, so nothing can take its place
+// between the look and the deletion.
 void RemoveLeftovers(const char* path)
 {
-    char pattern[MAX_PATH];
-    if (lstrlenA(path) + lstrlenA(".*-*.tmp") >= MAX_PATH)
-        return;
-    wsprintfA(pattern, "%s.*-*.%s", path, SideEnding);
     const char* name = FileNamePart(path);
     const int folderLength = static_cast<int>(name - path);
+    char pattern[MAX_PATH];
+    if (folderLength + lstrlenA("*") + lstrlenA(SideMark) + lstrlenA("*") + lstrlenA(SideEnding) >= MAX_PATH)
+        return;
+    lstrcpynA(pattern, path, folderLength + 1);
+    wsprintfA(pattern + folderLength, "*%s*%s", SideMark, SideEnding);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        DWORD process = 0;
-        if (!SideFileMaker(found.cFileName, lstrlenA(name), process)
-            || (process != GetCurrentProcessId() && ProcessRuns(process))
-            || folderLength + lstrlenA(found.cFileName) >= MAX_PATH)
-            continue;
         char leftover[MAX_PATH];
+        if (!IsSideName(found.cFileName, name) || folderLength + lstrlenA(found.cFileName) >= MAX_PATH)
+            continue;
         lstrcpynA(leftover, path, folderLength + 1);
         lstrcatA(leftover, found.cFileName);
-        FileSystem.DeleteFileA(leftover);
+        UniqueFile held = OpenFile(leftover, DELETE, 0, OPEN_EXISTING);
+        if (held)
+            DeleteThrough(held.get());
     } while (FindNextFileA(search, &found));
     FindClose(search);
 }

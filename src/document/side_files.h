@@ -5,14 +5,20 @@
 
 #include <windows.h>
 
-// Creates the new file beside the target (path), named after it and this
-// process ("notes.txt.1f4-1.tmp"), never one that exists; its name goes to
-// name. It is held open, sharing nothing but its deletion. Empty when none
-// could be made; GetLastError then tells why.
+// Creates the new file beside the target (path), named after it and the
+// program ("notes.txt.~scrivet-save-1.tmp"), never one that exists; its
+// name goes to name. It is held open, sharing nothing but its deletion.
+// Empty when none could be made; GetLastError then tells why.
 UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH]);
 
-// Removes a file of the save's that did not take the target's name.
+// Removes a file of the save's that did not take the target's name: by its
+// name, or through the handle while the handle still names it (a rename
+// that reported failure may have given it the target's name after all).
 void Discard(UniqueFile file, const char* name);
+
+// Marks the file the handle holds for deletion: it goes when the last
+// handle to it closes, whoever opened it meanwhile.
+bool DeleteThrough(HANDLE file);
 
 // Removes what earlier saves of the file at path left beside it when the
 // system died during them.

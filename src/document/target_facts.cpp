@@ -1,64 +1,55 @@
 // Reads what the file at a save's path carries, for the choice of way.
+#include "code_page_names.h"
 #include "save_way.h"
 #include "transfer_support.h"
 
 namespace {
 
-// Access 0 asks only about the file or folder, whoever else has it open.
-UniqueFile OpenToAskAbout(const char* path, DWORD flags)
-{
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, flags, nullptr);
-    return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
-}
+using WidePath = wchar_t[2 * MAX_PATH];
 
-bool FinalPath(HANDLE file, char (&path)[2 * MAX_PATH])
+// The final path, without the "\\?\" that marks it ("\\?\UNC\server\..."
+// becomes "\\server\...").
+bool FinalPath(HANDLE file, WidePath& path)
 {
-    DWORD length = GetFinalPathNameByHandleA(file, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    return length != 0 && length < sizeof path;
-}
-
-// The final path as a path the rest of the program takes: without the
-// "\\?\" that marks it, and within the path limit.
-bool PlainPath(const char* final, char (&path)[MAX_PATH])
-{
-    const char* rest = final;
-    char unc[2 * MAX_PATH];
-    if (lstrcmpiA(lstrcpynA(unc, final, 9), "\\\\?\\UNC\\") == 0) {
-        lstrcpyA(unc, "\\\\");
-        lstrcatA(unc, final + 8);
-        rest = unc;
-    } else if (lstrcmpA(lstrcpynA(unc, final, 5), "\\\\?\\") == 0) {
-        rest = final + 4;
-    }
-    if (lstrlenA(rest) >= MAX_PATH)
+    const DWORD room = sizeof path / sizeof path[0];
+    DWORD length = FileSystem.GetFinalPathNameByHandleW(file, path, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= room)
         return false;
-    lstrcpyA(path, rest);
+    if (wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0)
+        wmemmove(path + 2, path + 8, length - 8 + 1);
+    else if (wcsncmp(path, L"\\\\?\\", 4) == 0)
+        wmemmove(path, path + 4, length - 4 + 1);
     return true;
 }
 
-// Where the path (in its long form) leads through a link to a file
-// elsewhere, that file's own path: the file's final path is then not its
-// folder's final path and its name. Where either cannot be learned the file
-// counts as itself, so the save stays a safe one.
-void LearnWhereItLeads(const char* path, HANDLE file, char (&elsewhere)[MAX_PATH])
+// Whether the path (in its long form) leads through a link to a file
+// elsewhere: the file's final path is then not its folder's final path and
+// its name. The file's own path goes to elsewhere where the code page
+// holds it exactly; a name by "best fit" could be another file's. Where
+// the paths cannot be learned the file counts as itself, so the save stays
+// a safe one.
+void LearnWhereItLeads(const char* path, HANDLE file, TargetFacts& facts)
 {
-    elsewhere[0] = '\0';
     const char* name = FileNamePart(path);
     char folder[MAX_PATH];
     lstrcpynA(folder, path, static_cast<int>(name - path) + 1);
     UniqueFile folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
-    char finalFile[2 * MAX_PATH], expected[2 * MAX_PATH];
-    if (!folderFile || !FinalPath(file, finalFile) || !FinalPath(folderFile.get(), expected))
+    WidePath finalFile, expected;
+    wchar_t wideName[MAX_PATH];
+    if (!folderFile || !FinalPath(file, finalFile) || !FinalPath(folderFile.get(), expected)
+        || !Widen(name, wideName, MAX_PATH))
         return;
-    int length = lstrlenA(expected);
-    if (length > 0 && expected[length - 1] != '\\')
-        lstrcatA(expected, "\\");
-    if (lstrlenA(expected) + lstrlenA(name) >= static_cast<int>(sizeof expected))
+    size_t length = wcslen(expected);
+    if (length > 0 && expected[length - 1] != L'\\')
+        expected[length++] = L'\\';
+    if (length + wcslen(wideName) >= sizeof expected / sizeof expected[0])
         return;
-    lstrcatA(expected, name);
-    if (lstrcmpiA(finalFile, expected) != 0 && !PlainPath(finalFile, elsewhere))
-        elsewhere[0] = '\0';
+    lstrcpyW(expected + length, wideName);
+    if (lstrcmpiW(finalFile, expected) == 0)
+        return;
+    facts.leadsElsewhere = true;
+    if (NameInCodePage(finalFile, facts.elsewhere, MAX_PATH) != NameFit::Exact)
+        facts.elsewhere[0] = '\0';
 }
 
 DWORD ReparseTag(const char* path)
@@ -69,16 +60,6 @@ DWORD ReparseTag(const char* path)
         return 0;
     FindClose(search);
     return found.dwReserved0;
-}
-
-// Whether the file has streams beside its main one. A file system that
-// cannot say has none to lose.
-bool HasNamedStreams(HANDLE file)
-{
-    alignas(FILE_STREAM_INFO) char streams[4096];
-    if (!GetFileInformationByHandleEx(file, FileStreamInfo, streams, sizeof streams))
-        return GetLastError() == ERROR_MORE_DATA;
-    return reinterpret_cast<const FILE_STREAM_INFO*>(streams)->NextEntryOffset != 0;
 }
 
 } // namespace
@@ -100,8 +81,23 @@ TargetFacts LookAtTarget(const char* path)
     facts.opened = true;
     facts.links = information.nNumberOfLinks;
     facts.onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
-    facts.namedStreams = facts.onDisk && HasNamedStreams(file.get());
     if (facts.onDisk)
-        LearnWhereItLeads(path, file.get(), facts.elsewhere);
+        LearnWhereItLeads(path, file.get(), facts);
     return facts;
+}
+
+bool LongForm(const char* path, char (&longPath)[MAX_PATH])
+{
+    wchar_t wide[MAX_PATH], longWide[MAX_PATH];
+    if (!Widen(path, wide, MAX_PATH)) {
+        lstrcpynA(longPath, path, MAX_PATH);
+        return true;
+    }
+    DWORD length = FileSystem.GetLongPathNameW(wide, longWide, MAX_PATH);
+    // No file there yet, or no long form to be had: the path as it is.
+    if (length == 0 || length >= MAX_PATH) {
+        lstrcpynA(longPath, path, MAX_PATH);
+        return true;
+    }
+    return NameInCodePage(longWide, longPath, MAX_PATH) == NameFit::Exact;
 }

@@ -60,3 +60,26 @@ const char* FileNamePart(const char* path)
     }
     return name;
 }
+
+UniqueFile OpenToAskAbout(const char* path, DWORD flags)
+{
+    HANDLE file = FileSystem.CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, flags, nullptr);
+    return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+bool IdentityOf(HANDLE file, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return false;
+    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+
+bool IsFileAt(const FileIdentity& identity, const char* path)
+{
+    UniqueFile there = OpenToAskAbout(path);
+    FileIdentity theirs;
+    return there && IdentityOf(there.get(), theirs) && theirs == identity;
+}

@@ -50,6 +50,23 @@ bool WriteWhole(HANDLE file, const char* bytes, DWORD length);
 // The file name at the end of a path.
 const char* FileNamePart(const char* path);
 
+// Opens a file or folder only to ask about it (access 0), whoever else
+// has it open; empty when it cannot be opened.
+UniqueFile OpenToAskAbout(const char* path, DWORD flags = 0);
+
+// Which file a handle is, whatever its name: its volume and its index there.
+struct FileIdentity {
+    DWORD volume;
+    DWORD indexHigh, indexLow;
+    bool operator==(const FileIdentity& other) const
+    {
+        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+    }
+};
+bool IdentityOf(HANDLE file, FileIdentity& identity);
+// Whether the name at path now leads to that file.
+bool IsFileAt(const FileIdentity& identity, const char* path);
+
 // Writes the text to the file at path without ever costing the file's old
 // contents; reports its own failures and answers whether it stored the text.
 bool SaveSafely(HWND window, const char* path, const char* bytes, DWORD length);

@@ -30,6 +30,7 @@ TargetFacts With(DWORD attributes, DWORD tag = 0, const char* elsewhere = "")
     TargetFacts facts = PlainFile();
     facts.attributes |= attributes;
     facts.reparseTag = tag;
+    facts.leadsElsewhere = elsewhere[0] != '\0';
     lstrcpyA(facts.elsewhere, elsewhere);
     return facts;
 }
@@ -72,7 +73,8 @@ TEST(SaveWayTest, EachKindOfTargetGetsItsWay)
         {"a file with a second name", Changed([](TargetFacts& f) { f.links = 2; }), SaveWay::InPlace},
         {"an encrypted file", With(FILE_ATTRIBUTE_ENCRYPTED), SaveWay::InPlace},
         {"a compressed file", With(FILE_ATTRIBUTE_COMPRESSED), SaveWay::InPlace},
-        {"a file with a named stream", Changed([](TargetFacts& f) { f.namedStreams = true; }), SaveWay::InPlace},
+        {"a link (Linux's) to a file whose name the code page cannot hold",
+         Changed([](TargetFacts& f) { f.leadsElsewhere = true; }), SaveWay::InPlace},
         {"a file that cannot be asked about", Changed([](TargetFacts& f) { f.opened = false; }), SaveWay::InPlace},
         {"a file that is no disk file", Changed([](TargetFacts& f) { f.onDisk = false; }), SaveWay::InPlace},
     };

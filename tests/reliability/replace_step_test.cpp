@@ -41,11 +41,13 @@ BOOL WINAPI WriteUntilFull(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD wri
 }
 
 std::string RenamedTo;
+DWORD RenameFlags;
 
 BOOL WINAPI RenameHeldUp(LPCSTR from, LPCSTR to, DWORD flags)
 {
     ++RenamesTried;
     RenamedTo = to;
+    RenameFlags = flags;
     if (RenameFailures > 0) {
         --RenameFailures;
         SetLastError(RenameError);
@@ -54,15 +56,40 @@ BOOL WINAPI RenameHeldUp(LPCSTR from, LPCSTR to, DWORD flags)
     return MoveFileExA(from, to, flags);
 }
 
+// A user who may not remove the file cannot open it for its removal.
+HANDLE WINAPI RefusingRemoval(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE model)
+{
+    if (access == DELETE && disposition == OPEN_EXISTING) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileA(name, access, sharing, security, disposition, flags, model);
+}
+
 // The access list the old file is said to carry, and what the new file
 // was given.
 const char* CarriedAccess;
 bool GivenGuestsRead;
 bool GivenProtected;
 
-DWORD WINAPI AccessOfTheOldFile(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL* access, PACL*,
-                                PSECURITY_DESCRIPTOR* descriptor)
+// Whether the handle holds the file of that name.
+bool Names(HANDLE file, const wchar_t* name)
 {
+    alignas(FILE_NAME_INFO) char buffer[sizeof(FILE_NAME_INFO) + 2 * MAX_PATH * sizeof(wchar_t)] = {};
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
+    if (!GetFileInformationByHandleEx(file, FileNameInfo, buffer, sizeof buffer - sizeof(wchar_t)))
+        return false;
+    std::wstring full(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    return full.size() >= wcslen(name) && full.compare(full.size() - wcslen(name), wcslen(name), name) == 0;
+}
+
+// The old file's list is the one carried; the new file has its own.
+DWORD WINAPI AccessOfTheOldFile(HANDLE file, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner,
+                                PSID* group, PACL* access, PACL* audit, PSECURITY_DESCRIPTOR* descriptor)
+{
+    if (!Names(file, L"\\target.txt"))
+        return GetSecurityInfo(file, type, what, owner, group, access, audit, descriptor);
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(CarriedAccess, SDDL_REVISION_1, descriptor, nullptr))
         return GetLastError();
     BOOL present = FALSE, defaulted = FALSE;
@@ -186,13 +213,18 @@ TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
         DWORD error;
         DWORD failures;
         const char* message;  // null: saved
+        bool mayNotRemove = false;  // the user may write the file, not remove it
     };
     const Case cases[] = {
         {"held for a few tries", ERROR_SHARING_VIOLATION, 5, nullptr},
         {"locked for a few tries", ERROR_LOCK_VIOLATION, 3, nullptr},
         {"held for good", ERROR_SHARING_VIOLATION, MAXDWORD, "Unable to open file"},
         {"locked for good", ERROR_LOCK_VIOLATION, MAXDWORD, "Unable to open file"},
-        {"refused for want of rights", ERROR_ACCESS_DENIED, MAXDWORD, nullptr},
+        {"refused for want of rights", ERROR_ACCESS_DENIED, MAXDWORD, nullptr, true},
+        // Windows answers "access denied" for a rename over a file another
+        // program has open, or maps; Wine answers "mapped".
+        {"refused while another program holds it", ERROR_ACCESS_DENIED, MAXDWORD, "Unable to open file"},
+        {"refused while another program maps it", ERROR_USER_MAPPED_FILE, MAXDWORD, "Unable to open file"},
         {"failed otherwise", ERROR_DISK_FULL, MAXDWORD, "Error writing file"},
     };
     const std::string text = "the new text";
@@ -204,7 +236,10 @@ TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
         RenameError = c.error;
         RenameFailures = c.failures;
         RenamesTried = 0;
+        RenameFlags = 0;
         FileSystem.MoveFileExA = RenameHeldUp;
+        if (c.mayNotRemove)
+            FileSystem.CreateFileA = RefusingRemoval;
         if (c.message)
             robot.Press(IDOK);
 
@@ -220,6 +255,8 @@ TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
         if (c.error != ERROR_DISK_FULL) {
             EXPECT_GT(RenamesTried, 1u) << "tried again";
         }
+        EXPECT_EQ(RenameFlags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            << "the rename is on the disk before the save counts";
     }
 }
 
@@ -256,26 +293,39 @@ TEST_F(ReplaceStepTest, TheNewFileGetsTheOldOnesAccessList)
 }
 
 // A short (8.3) name is another spelling of a long-named file: the new file
-// takes the long name. (Under Wine a rename to the short name reaches the
-// long-named file too; on Windows the file would take the short one.)
+// takes the long name, also where the file's final path cannot be learned.
+// (Under Wine a rename to the short name reaches the long-named file too;
+// on Windows the file would take the short one.)
+DWORD WINAPI NoFinalPath(HANDLE, LPWSTR, DWORD, DWORD)
+{
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+}
+
 TEST_F(ReplaceStepTest, TheNewFileTakesTheLongNameOfAFileSavedThroughItsShortName)
 {
-    TempFolder place;
-    const std::string longName = place.Path("a long file name.txt");
-    WriteBytes(longName, OldBytes);
-    char shortName[MAX_PATH] = "";
-    ASSERT_NE(GetShortPathNameA(longName.c_str(), shortName, MAX_PATH), 0u);
-    ASSERT_NE(longName, shortName);
-    PutEditorText(window, "the new text");
-    lstrcpyA(DocumentPath, shortName);
-    RenameFailures = 0;
-    FileSystem.MoveFileExA = RenameHeldUp;
+    for (bool finalPathKnown : {true, false}) {
+        SCOPED_TRACE(finalPathKnown ? "the final path known" : "no final path to be had");
+        TempFolder place;
+        const std::string longName = place.Path("a long file name.txt");
+        WriteBytes(longName, OldBytes);
+        char shortName[MAX_PATH] = "";
+        ASSERT_NE(GetShortPathNameA(longName.c_str(), shortName, MAX_PATH), 0u);
+        ASSERT_NE(longName, shortName);
+        PutEditorText(window, "the new text");
+        lstrcpyA(DocumentPath, shortName);
+        RenameFailures = 0;
+        RenamedTo.clear();
+        FileSystem.MoveFileExA = RenameHeldUp;
+        if (!finalPathKnown)
+            FileSystem.GetFinalPathNameByHandleW = NoFinalPath;
 
-    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
 
-    FileSystem = real;
-    EXPECT_EQ(RenamedTo, longName);
-    EXPECT_EQ(place.Names(), std::vector<std::string>{"a long file name.txt"});
+        FileSystem = real;
+        EXPECT_EQ(RenamedTo, longName);
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"a long file name.txt"});
+    }
 }
 
 // A real other program that opens each new file in the folder the moment

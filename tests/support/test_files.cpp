@@ -258,6 +258,11 @@ HeldFile::HeldFile(const std::string& path, const std::string& bytes, unsigned l
 {
 }
 
+MappedFile::MappedFile(const std::string& path, const std::string& bytes)
+    : written_((WriteBytes(path, bytes), true)), mapper_("file_mapper.exe", Quoted(path))
+{
+}
+
 // A backslash before the closing quote would escape it.
 Scanner::Scanner(const std::string& folder, unsigned long holdMilliseconds)
     : helper_("scanner.exe", Quoted(folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder) + " "
@@ -299,6 +304,29 @@ std::string SecondSmallDisk()
 std::string FileInClosedFolder()
 {
     return Setting("SCRIVET_FILE_IN_CLOSED_FOLDER");
+}
+
+void RunLinuxShell(const std::string& folderPath, const std::string& command, const std::string& madeLast)
+{
+    std::string folder = folderPath.back() == '\\' ? folderPath.substr(0, folderPath.size() - 1) : folderPath;
+    // The command line is split as Windows splits it: the command in double
+    // quotes, and none in it.
+    ASSERT_EQ(command.find('"'), std::string::npos);
+    ASSERT_TRUE(RunLinuxProgram("Z:\\bin\\sh", "/bin/sh -c \"" + command + "\"", folder.c_str(),
+                                [](const std::string& path) { return Exists(path); }, folder + "\\" + madeLast))
+        << "no " << madeLast << " after: " << command;
+}
+
+std::string LinuxMode(const std::string& folder, const std::string& name)
+{
+    const std::string mode = name + ".mode";
+    RunLinuxShell(folder, "stat -c %a '" + name + "' >'" + mode + ".part' && mv '" + mode + ".part' '" + mode + "'", mode);
+    const std::string path = (folder.back() == '\\' ? folder : folder + "\\") + mode;
+    std::string bits = ReadBytes(path);
+    DeleteFileA(path.c_str());
+    while (!bits.empty() && (bits.back() == '\n' || bits.back() == '\r'))
+        bits.pop_back();
+    return bits;
 }
 
 void MakeLinuxSymlink(const std::string& folder, const std::string& target, const std::string& link)

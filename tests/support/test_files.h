@@ -87,6 +87,25 @@ std::string SecondSmallDisk();
 // session run as root provides one), or "" when there is none.
 std::string FileInClosedFolder();
 
+// A file with the given bytes that another program maps into its memory
+// (and then closes its handle) until the mapper goes.
+class MappedFile {
+public:
+    MappedFile(const std::string& path, const std::string& bytes);
+
+private:
+    bool written_;
+    HelperProgram mapper_;
+};
+
+// Runs a shell command (with no double quote in it) on the Linux side, in
+// the folder, and waits until the file made last (a name in the folder)
+// exists.
+void RunLinuxShell(const std::string& folder, const std::string& command, const std::string& madeLast);
+
+// The file's Linux mode bits, as "644".
+std::string LinuxMode(const std::string& folder, const std::string& name);
+
 // Makes a symbolic link on the Linux side, link naming target, both in the
 // folder (Wine makes no such links itself).
 void MakeLinuxSymlink(const std::string& folder, const std::string& target, const std::string& link);

@@ -1,0 +1,396 @@
+// What a save never touches: the user's files that look like the save's own,
+// a file beside a link that looks like the one it leads to, a file another
+// program maps, the file a rename gave the name after all, and the Linux
+// mode of a file under Wine. Where the platform here cannot make a fault
+// happen, a stand-in takes the place of one file call.
+#include "document_fixture.h"
+#include "file_calls.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+const std::string OldBytes = "the old file's bytes\r\n";
+
+std::map<std::string, std::string> Contents(const TempFolder& place)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : place.Names())
+        contents[name] = ReadBytes(place.Path(name));
+    return contents;
+}
+
+// Which file a path leads to: a replace gives the name another file.
+unsigned long long FileIndex(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
+    CloseHandle(file);
+    return (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+}
+
+class UntouchedTest : public DocumentTest {
+protected:
+    void TearDown() override
+    {
+        FileSystem = real;
+        DocumentTest::TearDown();
+    }
+
+    void Save(const std::string& path, const std::string& text)
+    {
+        PutEditorText(window, text);
+        lstrcpyA(DocumentPath, path.c_str());
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+    }
+
+    const FileCalls real = FileSystem;
+};
+
+// The user's own files whose names look like those a save makes beside the
+// file, and those of another document's save, survive every save byte for
+// byte.
+TEST_F(UntouchedTest, UserFilesNamedLikeASavesOwnSurviveEverySave)
+{
+    const char* const lookAlikes[] = {
+        "notes.txt.2024-01-15.tmp",          // a date
+        "notes.txt.e-mail.tmp",              // words that are hex digits
+        "notes.txt.cafe-recipes.tmp",
+        "notes.txt.1f4-1.tmp",               // the form earlier versions used
+        "notes.txt.~scrivet-save-.tmp",      // the form, with no number
+        "notes.txt.~scrivet-save-01.tmp",    // a leading zero
+        "notes.txt.~scrivet-save-12345.tmp", // too many digits
+        "notes.txt.~scrivet-save-1x.tmp",
+        "notes.txt.~scrivet-save-1.tmp.bak",
+        "notes.txt.~scrivet-save-1.tmpx",
+        "notes.txt~scrivet-save-1.tmp",      // no dot before the mark
+        "notes.txt.old.~scrivet-save-1.tmp", // another document's
+        "other.txt.~scrivet-save-1.tmp",
+        "x~scrivet-save-1.tmp",
+        "~scrivet-save-1.tmp.txt",
+    };
+    TempFolder place;
+    WriteBytes(place.Path("notes.txt"), OldBytes);
+    for (const char* name : lookAlikes)
+        WriteBytes(place.Path(name), std::string("the user's own ") + name);
+    std::map<std::string, std::string> expected = Contents(place);
+
+    for (int i = 0; i < 3; ++i) {
+        const std::string text = "save " + std::to_string(i);
+        Save(place.Path("notes.txt"), text);
+        expected["notes.txt"] = text;
+        EXPECT_EQ(Contents(place), expected) << "after save " << i;
+    }
+}
+
+// What an interrupted save left (its exact names, long and short, nobody
+// holding them) goes with the next save; a save's file that another
+// program holds open, as a save that runs holds its own, stays, and the
+// save takes a name of its own beside it.
+TEST_F(UntouchedTest, LeftoversGoWithTheNextSaveAndAFileInUseStays)
+{
+    TempFolder place;
+    const std::string path = place.Path("notes.txt");
+    WriteBytes(path, OldBytes);
+    WriteBytes(place.Path("notes.txt.~scrivet-save-2.tmp"), "left by a save the system did not let finish");
+    WriteBytes(place.Path("~scrivet-save-3.tmp"), "left by a save of a long name");
+    const std::string live = "notes.txt.~scrivet-save-1.tmp";
+    HeldFile held(place.Path(live), "a save that runs", FILE_SHARE_DELETE);
+
+    Save(path, "the new text");
+
+    EXPECT_EQ(ReadBytes(path), "the new text");
+    EXPECT_EQ(place.Names(), (std::vector<std::string>{"notes.txt", live}));
+}
+
+// The save's file shares nothing but its deletion while it is written: no
+// other program writes into it meanwhile.
+HANDLE SideFile = INVALID_HANDLE_VALUE;
+std::string SideName;
+bool OthersCouldWrite;
+
+HANDLE WINAPI NotingNewFiles(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                             DWORD disposition, DWORD flags, HANDLE model)
+{
+    HANDLE file = CreateFileA(name, access, sharing, security, disposition, flags, model);
+    if (disposition == CREATE_NEW && file != INVALID_HANDLE_VALUE) {
+        SideFile = file;
+        SideName = name;
+    }
+    return file;
+}
+
+BOOL WINAPI WriteWhileAnotherTries(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written,
+                                   LPOVERLAPPED overlapped)
+{
+    if (file == SideFile) {
+        HANDLE other = CreateFileA(SideName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (other != INVALID_HANDLE_VALUE) {
+            OthersCouldWrite = true;
+            CloseHandle(other);
+        }
+    }
+    return WriteFile(file, bytes, length, written, overlapped);
+}
+
+TEST_F(UntouchedTest, NoOtherProgramWritesIntoTheSavesFileWhileItIsWritten)
+{
+    TempFolder place;
+    WriteBytes(place.Path("notes.txt"), OldBytes);
+    OthersCouldWrite = false;
+    SideFile = INVALID_HANDLE_VALUE;
+    FileSystem.CreateFileA = NotingNewFiles;
+    FileSystem.WriteFile = WriteWhileAnotherTries;
+
+    Save(place.Path("notes.txt"), "the new text");
+
+    FileSystem = real;
+    EXPECT_NE(SideFile, INVALID_HANDLE_VALUE) << "the save made a file of its own";
+    EXPECT_FALSE(OthersCouldWrite);
+    EXPECT_EQ(ReadBytes(place.Path("notes.txt")), "the new text");
+}
+
+// A link (made on the Linux side) to a file whose name the code page cannot
+// hold, beside a file whose name is that name by "best fit": the text goes
+// where the link leads, the look-alike keeps its bytes, the link stays.
+TEST_F(UntouchedTest, ALinkToANameTheCodePageLacksNeverWritesTheLookAlikeBesideIt)
+{
+    TempFolder place;
+    std::wstring folder = Widened(place.Path(""));
+    folder.pop_back();  // its backslash
+    const std::wstring target = folder + L"\\\u0100pple.txt";  // Āpple.txt
+    WriteBytes(target, OldBytes);
+    WriteBytes(place.Path("Apple.txt"), "the look-alike's own bytes");
+    // "\304\200" is the letter's UTF-8, the Linux side's name for it.
+    RunLinuxShell(place.Path(""), "ln -s $(printf '\\304\\200pple.txt') doc.txt", "doc.txt");
+    ASSERT_EQ(ReadBytes(place.Path("doc.txt")), OldBytes) << "the link leads to the file";
+
+    Save(place.Path("doc.txt"), "the new text");
+
+    EXPECT_EQ(ReadBytes(place.Path("Apple.txt")), "the look-alike's own bytes");
+    EXPECT_EQ(TreeContents(folder),
+              (std::map<std::wstring, std::string>{{Widened(place.Path("Apple.txt")), "the look-alike's own bytes"},
+                                                   {Widened(place.Path("doc.txt")), "the new text"},
+                                                   {target, "the new text"}}))
+        << "the link still leads to the file";
+}
+
+// A file another program maps (viewers and indexers do) cannot be cut or
+// renamed over: the save keeps the old bytes whole and says so, or stores
+// the new ones whole; never the new text over part of the old.
+TEST_F(UntouchedTest, AFileAnotherProgramMapsKeepsItsOldBytesOrTakesTheNewWhole)
+{
+    struct Case {
+        const char* name;
+        bool hardLinked;  // written in place rather than replaced
+        size_t newLength;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"replaced, a shorter text", false, 3, false},
+        {"replaced, a longer text", false, 400000, false},
+        {"written in place, a shorter text", true, 3, false},
+        {"written in place, a longer text", true, 400000, true},
+    };
+    const std::string old(300000, 'O');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::string path = place.Path("mapped.txt");
+        const std::string text(c.newLength, 'n');
+        std::vector<std::string> names = {"mapped.txt"};
+        {
+            MappedFile mapped(path, old);
+            if (c.hardLinked) {
+                ASSERT_TRUE(CreateHardLinkA(place.Path("second.txt").c_str(), path.c_str(), nullptr));
+                names.push_back("second.txt");
+            }
+            PutEditorText(window, text);
+            lstrcpyA(DocumentPath, path.c_str());
+            if (!c.saved)
+                robot.Press(IDOK);
+
+            EXPECT_EQ(StoreDocument(window, EDITOR_ID), c.saved ? 1 : 0);
+
+            robot.ExpectScriptDone();
+            if (!c.saved) {
+                EXPECT_EQ(robot.Last().text, c.hardLinked ? "Error writing file" : "Unable to open file");
+            }
+        }
+        EXPECT_TRUE(ReadBytes(path) == (c.saved ? text : old)) << "neither whole: " << ReadBytes(path).substr(0, 20);
+        EXPECT_EQ(place.Names(), names);
+    }
+}
+
+// A rename that reports failure although it happened (a reply lost on a
+// network share): the document's name holds the new text, and the save
+// counts as done.
+BOOL WINAPI RenameThatSaysItFailed(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    if (!MoveFileExA(from, to, flags))
+        return FALSE;
+    SetLastError(ERROR_UNEXP_NET_ERR);
+    return FALSE;
+}
+
+TEST_F(UntouchedTest, ARenameReportedFailedThatHappenedIsASavedFile)
+{
+    TempFolder place;
+    WriteBytes(place.Path("notes.txt"), OldBytes);
+    FileSystem.MoveFileExA = RenameThatSaysItFailed;
+
+    Save(place.Path("notes.txt"), "the new text");
+
+    FileSystem = real;
+    EXPECT_EQ(Contents(place), (std::map<std::string, std::string>{{"notes.txt", "the new text"}}));
+}
+
+// A new file whose write failed goes, even where another program (a
+// scanner) opened it the moment the save let go of it.
+HANDLE ScannersHold = INVALID_HANDLE_VALUE;
+
+BOOL WINAPI WriteNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
+{
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI DeleteAfterAScannerOpenedIt(LPCSTR name)
+{
+    if (ScannersHold == INVALID_HANDLE_VALUE)
+        ScannersHold = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+    return DeleteFileA(name);
+}
+
+TEST_F(UntouchedTest, ANewFileWhoseWriteFailedGoesWhoeverOpenedIt)
+{
+    TempFolder place;
+    FileSystem.WriteFile = WriteNothing;
+    FileSystem.DeleteFileA = DeleteAfterAScannerOpenedIt;
+    PutEditorText(window, "the new text");
+    lstrcpyA(DocumentPath, place.Path("new.txt").c_str());
+    robot.Press(IDOK);
+
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+
+    FileSystem = real;
+    EXPECT_EQ(robot.Last().text, "Error writing file");
+    if (ScannersHold != INVALID_HANDLE_VALUE)
+        CloseHandle(ScannersHold);
+    ScannersHold = INVALID_HANDLE_VALUE;
+    EXPECT_TRUE(place.Names().empty()) << "once the scanner has let go";
+}
+
+// Under Wine the access list of a file is its Linux mode: a save keeps a
+// file of mode 644 at 644.
+TEST_F(UntouchedTest, ASaveKeepsTheFilesLinuxMode)
+{
+    TempFolder place;
+    WriteBytes(place.Path("notes.txt"), OldBytes);
+    RunLinuxShell(place.Path(""), "chmod 644 notes.txt && touch chmod.done", "chmod.done");
+    DeleteFileA(place.Path("chmod.done").c_str());
+    ASSERT_EQ(LinuxMode(place.Path(""), "notes.txt"), "644");
+
+    Save(place.Path("notes.txt"), "the new text");
+
+    EXPECT_EQ(LinuxMode(place.Path(""), "notes.txt"), "644");
+    EXPECT_EQ(ReadBytes(place.Path("notes.txt")), "the new text");
+}
+
+// The streams beside a file's main one (a downloaded file's mark of
+// origin) go with it to the new file. Wine keeps no streams: stand-ins list
+// one and open it, as files of the folder.
+std::string StreamFolder;
+bool StreamsListed, StreamCopyRefused;
+std::string StreamCopiedFor;
+
+// A real search's handle, which the save closes as it closes a listing's.
+HANDLE WINAPI ListMarkOfOrigin(LPCWSTR, STREAM_INFO_LEVELS, LPVOID data, DWORD)
+{
+    auto* stream = static_cast<WIN32_FIND_STREAM_DATA*>(data);
+    lstrcpyW(stream->cStreamName, L"::$DATA");
+    StreamsListed = false;
+    WIN32_FIND_DATAA found;
+    return FindFirstFileA((StreamFolder + "*").c_str(), &found);
+}
+
+BOOL WINAPI NextMarkOfOrigin(HANDLE, LPVOID data)
+{
+    if (StreamsListed) {
+        SetLastError(ERROR_HANDLE_EOF);
+        return FALSE;
+    }
+    StreamsListed = true;
+    lstrcpyW(static_cast<WIN32_FIND_STREAM_DATA*>(data)->cStreamName, L":Zone.Identifier:$DATA");
+    return TRUE;
+}
+
+HANDLE WINAPI OpenStreamAsFile(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                               DWORD disposition, DWORD flags, HANDLE model)
+{
+    std::wstring wide = name;
+    const std::wstring stream = L":Zone.Identifier:$DATA";
+    if (wide.size() <= stream.size() || wide.compare(wide.size() - stream.size(), stream.size(), stream) != 0)
+        return CreateFileW(name, access, sharing, security, disposition, flags, model);
+    std::string file(wide.size(), '\0');
+    file.resize(WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(wide.size() - stream.size()), &file[0],
+                                    static_cast<int>(file.size()), nullptr, nullptr));
+    if (disposition == OPEN_EXISTING)
+        return CreateFileA((StreamFolder + "zone-of-the-old-file").c_str(), access, sharing, security, disposition,
+                           flags, model);
+    if (StreamCopyRefused) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    StreamCopiedFor = file;
+    return CreateFileA((StreamFolder + "zone-of-the-new-file").c_str(), access, sharing, security, disposition, flags,
+                       model);
+}
+
+TEST_F(UntouchedTest, TheStreamsBesideAFileGoWithItsNewText)
+{
+    struct Case {
+        const char* name;
+        bool copyRefused;
+    };
+    const Case cases[] = {
+        {"carried to the new file, which takes the name", false},
+        {"that cannot be carried: the file is written in place", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place, streams;
+        const std::string path = place.Path("downloaded.txt");
+        WriteBytes(path, OldBytes);
+        StreamFolder = streams.Path("");
+        const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\n";
+        WriteBytes(streams.Path("zone-of-the-old-file"), mark);
+        StreamCopyRefused = c.copyRefused;
+        StreamCopiedFor.clear();
+        FileSystem.FindFirstStreamW = ListMarkOfOrigin;
+        FileSystem.FindNextStreamW = NextMarkOfOrigin;
+        FileSystem.CreateFileW = OpenStreamAsFile;
+        const unsigned long long before = FileIndex(path);
+
+        Save(path, "the new text");
+
+        FileSystem = real;
+        EXPECT_EQ(ReadBytes(path), "the new text");
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"downloaded.txt"});
+        EXPECT_EQ(FileIndex(path) == before, c.copyRefused) << "written in place only where the streams stay behind";
+        if (c.copyRefused) {
+            EXPECT_TRUE(StreamCopiedFor.empty());
+        } else {
+            EXPECT_NE(StreamCopiedFor.find("downloaded.txt.~scrivet-save-"), std::string::npos) << StreamCopiedFor;
+            EXPECT_EQ(ReadBytes(streams.Path("zone-of-the-new-file")), mark);
+        }
+    }
+}
+
+} // namespace
