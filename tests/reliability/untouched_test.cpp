@@ -98,12 +98,16 @@ TEST_F(UntouchedTest, LeftoversGoWithTheNextSaveAndAFileInUseStays)
     WriteBytes(place.Path("notes.txt.~scrivet-save-2.tmp"), "left by a save the system did not let finish");
     WriteBytes(place.Path("~scrivet-save-3.tmp"), "left by a save of a long name");
     const std::string live = "notes.txt.~scrivet-save-1.tmp";
-    HeldFile held(place.Path(live), "a save that runs", FILE_SHARE_DELETE);
+    {
+        HeldFile held(place.Path(live), "a save that runs", FILE_SHARE_DELETE);
 
-    Save(path, "the new text");
+        Save(path, "the new text");
 
-    EXPECT_EQ(ReadBytes(path), "the new text");
-    EXPECT_EQ(place.Names(), (std::vector<std::string>{"notes.txt", live}));
+        EXPECT_EQ(ReadBytes(path), "the new text");
+    }
+    // Nor marked for deletion: it would go once its holder let go.
+    EXPECT_EQ(Contents(place),
+              (std::map<std::string, std::string>{{"notes.txt", "the new text"}, {live, "a save that runs"}}));
 }
 
 // The save's file shares nothing but its deletion while it is written: no
