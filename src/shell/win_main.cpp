@@ -3,8 +3,27 @@
 
 #include "resource_ids.h"
 
+namespace {
+
+// Libraries asked for by name (those the file dialogs bring in, and theirs)
+// come from the system folder only, never from the program's own folder: a
+// program started from a Downloads folder must not load what a web page
+// left there. Windows 7 has the call only with an update; without it, the
+// current folder at least is left out.
+void LoadLibrariesFromTheSystemOnly()
+{
+    using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
+    auto setDefault = reinterpret_cast<SetDefaultDirectories>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+    if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryA("");
+}
+
+} // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
+    LoadLibrariesFromTheSystemOnly();
     LoadStringA(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle);
     LoadStringA(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName);
     RegisterMainWindowClass(instance);

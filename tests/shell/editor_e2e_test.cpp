@@ -1,6 +1,7 @@
 // The real scrivet.exe, started in its own process and worked from outside
 // with real keys and clicks: captions, questions, the About box, sizing,
 // closing, and the bytes that land on disk.
+#include "built_program.h"
 #include "editor_process.h"
 #include "resource_ids.h"
 #include "test_files.h"
@@ -229,6 +230,32 @@ TEST_F(EditorTest, TypingLandsInTheTextAfterEveryDialogAndMessage)
     editor.Activate();
     typeAndCheck("switching back to the program", "e");
     DestroyWindow(other);
+}
+
+// A copy of the program in a folder that also holds libraries named like
+// those the file dialogs load (as a Downloads folder may): the dialogs
+// load the system's own, never the planted ones.
+TEST(LibrarySearchTest, TheFileDialogsLoadNoLibraryFromTheProgramsFolder)
+{
+    TempFolder folder;
+    const std::string built = BuiltProgramPath();
+    const std::string planted = built.substr(0, built.find_last_of('\\')) + "\\tests\\planted_library.dll";
+    const std::string copy = folder.Path("scrivet.exe");
+    ASSERT_TRUE(CopyFileA(built.c_str(), copy.c_str(), TRUE));
+    // Under Wine these two are taken from the program's folder when the
+    // search is not restricted.
+    for (const char* name : {"shcore.dll", "compstui.dll"}) {
+        ASSERT_TRUE(CopyFileA(planted.c_str(), folder.Path(name).c_str(), TRUE)) << planted;
+    }
+    {
+        EditorProcess editor(copy);
+        PickFromFileMenu('O');
+        ASSERT_NE(editor.WaitForDialog("Open"), nullptr);
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); })) << "the dialog closed";
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"compstui.dll", "scrivet.exe", "shcore.dll"}))
+        << "a planted library was loaded";
 }
 
 } // namespace

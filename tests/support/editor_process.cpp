@@ -107,9 +107,10 @@ std::string MessageOf(HWND box)
     return TextOf(GetDlgItem(box, 0xFFFF));
 }
 
-EditorProcess::EditorProcess()
+EditorProcess::EditorProcess() : EditorProcess(BuiltProgramPath()) {}
+
+EditorProcess::EditorProcess(const std::string& program)
 {
-    std::string program = BuiltProgramPath();
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,

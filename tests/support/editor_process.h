@@ -9,8 +9,10 @@
 
 class EditorProcess {
 public:
-    // Starts the built program and waits for its main window.
+    // Starts the built program (or the copy of it named) and waits for its
+    // main window.
     EditorProcess();
+    explicit EditorProcess(const std::string& program);
     // Ends the program if it is still running.
     ~EditorProcess();
     EditorProcess(const EditorProcess&) = delete;
