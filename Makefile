@@ -29,7 +29,7 @@ test: build analyse
 
 # Only the program (and the helper its picture waits with), not the tests.
 run: configure
-	@cmake --build --preset $(PRESET) --target scrivet wait_for_text
+	@cmake --build --preset $(PRESET) --target scrivet wait_for_text keep_desktop
 	@tools/run-editor $(BUILD)
 
 dist: build
