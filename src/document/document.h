@@ -32,6 +32,9 @@ int QuerySaveChanges(HWND window);
 
 // Questions and dialogs
 int ConfirmReplace(HWND owner, const char* path);
+// Asks before a save overwrites a change another program made to the
+// document's file; answers 1 to go ahead.
+int ConfirmReplaceChanged(HWND window);
 BOOL AskOpenPath(HWND owner, char* path, DWORD length);
 BOOL AskSavePath(HWND owner, char* path, DWORD length);
 

@@ -2,6 +2,7 @@
 #include "editor_text.h"
 
 #include "document.h"
+#include "retry.h"
 
 #include <climits>
 #include <cstring>
@@ -40,12 +41,19 @@ enum class Comparison { Same, Different, FileChanged };
 
 // Compares the text with the first bytes of the file, read again in
 // pieces, so that the file's bytes need not be held beside the editor's.
-Comparison CompareWithFile(const char* text, DWORD length, FileStamp stamp)
+// Other readers (an indexer, a preview) may have it open meanwhile: a
+// writer would show in the file's stamp.
+Comparison CompareWithFile(const char* text, DWORD length, const FileStamp& stamp)
 {
-    UniqueFile file = OpenFile(DocumentPath, GENERIC_READ, 0, OPEN_EXISTING);
-    FILETIME written = {};
-    if (!file || GetFileSize(file.get(), nullptr) != stamp.size
-        || !GetFileTime(file.get(), nullptr, nullptr, &written) || CompareFileTime(&written, &stamp.written) != 0)
+    UniqueFile file;
+    Retried(
+        [&] {
+            file = OpenFile(DocumentPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+            return file != nullptr;
+        },
+        false);
+    FileStamp now;
+    if (!file || !StampOf(file.get(), now) || !(now == stamp))
         return Comparison::FileChanged;
     char piece[64 * 1024];
     for (DWORD done = 0; done < length;) {
@@ -123,7 +131,7 @@ bool MayStoreAnyway(HWND window)
 {
     if (Report(window,
                "This text holds characters that the system's code page cannot store. If you save it, they "
-               "will be replaced.\n\nSave anyway?",
+               "will be saved as question marks or similar letters, and shown so.\n\nSave anyway?",
                "Scrivet", MB_OKCANCEL | MB_ICONWARNING)
         != IDOK)
         return false;
@@ -144,7 +152,7 @@ UniqueBuffer CopyEditorText(HWND window, int editorId, UINT& copied)
     return buffer;
 }
 
-int ShowInEditor(HWND window, int editorId, UniqueBuffer text, FileStamp stamp, bool& untouched)
+int ShowInEditor(HWND window, int editorId, UniqueBuffer text, const FileStamp& stamp, bool& untouched)
 {
     const DWORD length = static_cast<DWORD>(lstrlenA(text.get()));
     EditorMark previous(GetDlgItem(window, editorId));
@@ -180,7 +188,7 @@ int ShowInEditor(HWND window, int editorId, UniqueBuffer text, FileStamp stamp, 
     return 0;
 }
 
-UniqueBuffer TextToStore(HWND window, int editorId, UINT& length)
+UniqueBuffer TextToStore(HWND window, int editorId, UINT& length, bool& replaced)
 {
     HWND editor = GetDlgItem(window, editorId);
     int characters = GetWindowTextLengthW(editor);
@@ -193,7 +201,8 @@ UniqueBuffer TextToStore(HWND window, int editorId, UINT& length)
     }
     auto* text = reinterpret_cast<wchar_t*>(wide.get());
     int copied = GetWindowTextW(editor, text, characters + 1);
-    if (!FitsCodePage(text, copied) && !MayStoreAnyway(window))
+    replaced = !FitsCodePage(text, copied);
+    if (replaced && !MayStoreAnyway(window))
         return nullptr;
     // The bytes the code page gives the characters, as the control's own
     // ANSI text would: converting them here costs less than that reading.
@@ -210,4 +219,17 @@ UniqueBuffer TextToStore(HWND window, int editorId, UINT& length)
     buffer.get()[bytes] = '\0';
     length = static_cast<UINT>(bytes);
     return buffer;
+}
+
+void ShowStoredText(HWND window, int editorId, const char* stored)
+{
+    HWND editor = GetDlgItem(window, editorId);
+    DWORD start = 0, end = 0;
+    SendMessageA(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    // Text we set ourselves sends no change notification: the document
+    // stays as saved.
+    SetDlgItemTextA(window, editorId, stored);
+    // The editor keeps a selection within its text.
+    SendMessageA(editor, EM_SETSEL, start, end);
+    SendMessageA(editor, EM_SCROLLCARET, 0, 0);
 }

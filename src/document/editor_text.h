@@ -2,16 +2,10 @@
 // checked on arrival, and the text taken out for a save.
 #pragma once
 
+#include "file_stamp.h"
 #include "transfer_support.h"
 
 #include <windows.h>
-
-// The file a text was read from, as it was then: a file that changed since
-// is no longer the one the text came from.
-struct FileStamp {
-    DWORD size;
-    FILETIME written;
-};
 
 // The editor's text in a buffer of its own, and how many bytes were copied
 // (the control's length is only an upper bound of that); empty when no
@@ -21,14 +15,21 @@ UniqueBuffer CopyEditorText(HWND window, int editorId, UINT& copied);
 
 // Puts the NUL-terminated text read from DocumentPath into the editor and
 // releases it; then reads the editor's text back and compares it with the
-// file, read again. Answers 1 when the editor shows the file, 0 when the
-// editor refused it or the file changed meanwhile (both reported);
-// untouched then tells whether the editor still holds its previous text.
-int ShowInEditor(HWND window, int editorId, UniqueBuffer text, FileStamp stamp, bool& untouched);
+// file, read again (the file as the stamp says it was). Answers 1 when the
+// editor shows the file, 0 when the editor refused it or the file changed
+// meanwhile (both reported); untouched then tells whether the editor still
+// holds its previous text.
+int ShowInEditor(HWND window, int editorId, UniqueBuffer text, const FileStamp& stamp, bool& untouched);
 
 // The editor's text in the code page's bytes, for a save, and how many
-// there are. The control keeps its text as Unicode (pasted text as pasted):
-// where the code page cannot store some of the characters, the user is
-// asked first. Empty when the user declined, or when no buffer could be had
+// there are. The control keeps its text as Unicode (pasted and typed text
+// as it came): where the code page cannot store some of the characters,
+// the user is asked first, and replaced tells that the bytes hold others
+// for them. Empty when the user declined, or when no buffer could be had
 // (reported).
-UniqueBuffer TextToStore(HWND window, int editorId, UINT& length);
+UniqueBuffer TextToStore(HWND window, int editorId, UINT& length, bool& replaced);
+
+// After a save that stored other characters for some: the editor shows the
+// text as stored, the caret as near its place as the text allows, so that
+// what the screen shows is what the file holds.
+void ShowStoredText(HWND window, int editorId, const char* stored);

@@ -1,5 +1,6 @@
 // The four file commands: New, Open, Save and Save As.
 #include "document.h"
+#include "file_stamp.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ int ChooseSavePath(HWND window)
     if (!AskSavePath(window, path, MAX_PATH) || !ConfirmReplace(window, path))
         return 0;
     lstrcpyA(DocumentPath, path);
+    // Replacing what is there has been asked about: nothing to compare with.
+    ForgetDocumentFile();
     return 1;
 }
 
@@ -24,6 +27,7 @@ void FileNew(HWND window)
     SetDlgItemTextA(window, EDITOR_ID, "");
     DocumentModified = 0;
     DocumentPath[0] = '\0';
+    ForgetDocumentFile();
     RefreshTitle(window);
 }
 
@@ -50,6 +54,10 @@ void FileOpen(HWND window)
 int FileSave(HWND window)
 {
     if (DocumentPath[0] == '\0' && !ChooseSavePath(window))
+        return 0;
+    // Another program's change to the file is not overwritten unasked; a
+    // file that is gone is simply written again.
+    if (DocumentFileSince(DocumentPath) == FileSince::Changed && !ConfirmReplaceChanged(window))
         return 0;
     int stored = StoreDocument(window, EDITOR_ID);
     if (stored)

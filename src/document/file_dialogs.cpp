@@ -17,8 +17,9 @@ void PrepareFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* name, DWORD l
     record.nFilterIndex = 1;
     record.lpstrFile = name;
     record.nMaxFile = length;
-    // No flags: no replace prompt (ConfirmReplace asks), no extension added,
-    // and the file need not exist.
+    // No flags of its own (the Open dialog adds one): no replace prompt
+    // (ConfirmReplace asks), no extension added, and the file need not
+    // exist.
 }
 
 namespace {
@@ -101,7 +102,7 @@ BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length)
 // page cannot hold. The dialogs move the process's current folder as the
 // user browses, and Windows keeps that folder open; it goes back to where it
 // was.
-BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, const wchar_t* title)
+BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, const wchar_t* title, DWORD flags)
 {
     FileDialog run = DialogFunction<FileDialog>(function);
     if (!run)
@@ -114,6 +115,7 @@ BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, c
     OPENFILENAMEW record;
     PrepareFileDialog(record, owner, name, length);
     record.lpstrTitle = title;
+    record.Flags = flags;
 
     char folder[MAX_PATH];
     DWORD folderLength = GetCurrentDirectoryA(MAX_PATH, folder);
@@ -131,10 +133,11 @@ BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, c
 
 BOOL AskOpenPath(HWND owner, char* path, DWORD length)
 {
-    return RunFileDialog("GetOpenFileNameW", owner, path, length, nullptr);
+    // The program has no read-only mode: the dialog must not offer one.
+    return RunFileDialog("GetOpenFileNameW", owner, path, length, nullptr, OFN_HIDEREADONLY);
 }
 
 BOOL AskSavePath(HWND owner, char* path, DWORD length)
 {
-    return RunFileDialog("GetSaveFileNameW", owner, path, length, L"Save as");
+    return RunFileDialog("GetSaveFileNameW", owner, path, length, L"Save as", 0);
 }

@@ -2,30 +2,56 @@
 // byte for byte: no header, no terminator, no conversion of line ends.
 #include "document.h"
 #include "editor_text.h"
+#include "file_stamp.h"
+#include "retry.h"
 #include "transfer_support.h"
 
 #include <utility>
 
+namespace {
+
+// No sharing while the file is read; another program that has it open for
+// a moment (an indexer, a virus scanner, a preview) is waited for.
+UniqueFile OpenToLoad(const char* path)
+{
+    UniqueFile file;
+    Retried(
+        [&] {
+            file = OpenFile(path, GENERIC_READ, 0, OPEN_EXISTING);
+            return file != nullptr;
+        },
+        false);
+    return file;
+}
+
+void WarnOfNul(HWND window)
+{
+    Report(window,
+           "This file holds a NUL byte, so only the text before it is shown.\n\n"
+           "If you save it, the rest of the file will be lost.",
+           "Scrivet", MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
 int LoadDocument(HWND window, int editorId)
 {
     WaitCursor busy;
-    UniqueFile file = OpenFile(DocumentPath, GENERIC_READ, 0, OPEN_EXISTING);
+    UniqueFile file = OpenToLoad(DocumentPath);
     if (!file) {
         ReportCannotOpen(window);
         return 0;
     }
 
-    // A low part of all ones is also the failure value; the error code tells.
-    DWORD sizeHigh = 0;
-    SetLastError(NO_ERROR);
-    DWORD size = GetFileSize(file.get(), &sizeHigh);
-    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    FileStamp stamp;
+    if (!StampOf(file.get(), stamp)) {
         ReportCannotRead(window);
         return 0;
     }
     // The length and its NUL must fit the 32-bit count, or the buffer would be
     // smaller than the file and the text cut without a word.
-    if (sizeHigh != 0 || size == MAXDWORD) {
+    const DWORD size = stamp.sizeLow;
+    if (stamp.sizeHigh != 0 || size == MAXDWORD) {
         ReportNoMemory(window);
         return 0;
     }
@@ -37,26 +63,30 @@ int LoadDocument(HWND window, int editorId)
     }
     // Fewer bytes than the file's size would be a cut text taken for the file.
     DWORD bytesRead = 0;
-    FILETIME written = {};
-    if (!FileSystem.ReadFile(file.get(), buffer.get(), size, &bytesRead, nullptr) || bytesRead != size
-        || !GetFileTime(file.get(), nullptr, nullptr, &written)) {
+    if (!FileSystem.ReadFile(file.get(), buffer.get(), size, &bytesRead, nullptr) || bytesRead != size) {
         ReportCannotRead(window);
         return 0;
     }
     file.reset();
 
-    // The editor shows the text up to the first NUL, if the file has one.
+    // The editor shows the text up to the first NUL, if the file has one;
+    // the user is told, since a save would drop the rest.
     buffer.get()[bytesRead] = '\0';
+    const bool cutAtNul = static_cast<DWORD>(lstrlenA(buffer.get())) < bytesRead;
     bool untouched = false;
-    if (!ShowInEditor(window, editorId, std::move(buffer), {size, written}, untouched)) {
+    if (!ShowInEditor(window, editorId, std::move(buffer), stamp, untouched)) {
         // What the editor holds now may be neither the old text nor the
         // file's: it belongs to no file, and must not be dropped unasked.
         if (!untouched) {
             DocumentPath[0] = '\0';
             DocumentModified = 1;
+            ForgetDocumentFile();
         }
         return 0;
     }
+    RememberDocumentFile(DocumentPath, stamp);
+    if (cutAtNul)
+        WarnOfNul(window);
     return 1;
 }
 
@@ -66,10 +96,14 @@ int StoreDocument(HWND window, int editorId)
     // The text is taken before any file is touched: a failure here must leave
     // the old file as it was.
     UINT length = 0;
-    UniqueBuffer buffer = TextToStore(window, editorId, length);
-    if (!buffer)
+    bool replaced = false;
+    UniqueBuffer buffer = TextToStore(window, editorId, length, replaced);
+    if (!buffer || !SaveSafely(window, DocumentPath, buffer.get(), length))
         return 0;
-    return SaveSafely(window, DocumentPath, buffer.get(), length) ? 1 : 0;
+    RememberDocumentFileAt(DocumentPath);
+    if (replaced)
+        ShowStoredText(window, editorId, buffer.get());
+    return 1;
 }
 
 // Every existing file counts, readable or not, so that replacing one is

@@ -30,3 +30,13 @@ int ConfirmReplace(HWND owner, const char* path)
     wsprintfA(question, "%s\nAlready exists, do you want to replace it?", path);
     return MessageBoxA(owner, question, "Save as", MB_YESNO | MB_ICONWARNING) == IDYES;
 }
+
+int ConfirmReplaceChanged(HWND window)
+{
+    char question[2 * MAX_PATH];
+    wsprintfA(question,
+              "The file %s has been changed by another program since it was opened or saved.\n\n"
+              "Do you want to replace it with this text?",
+              DocumentPath);
+    return MessageBoxA(window, question, "Scrivet", MB_YESNO | MB_ICONWARNING) == IDYES;
+}

@@ -33,13 +33,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(RES_ACCELERATORS));
     MSG message = {};
-    // GetMessageA answers -1 on an error; that must end the loop, not spin it.
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // The wide loop: the ANSI one would turn each typed character the code
+    // page lacks into another by "best fit" before the editor saw it. The
+    // system converts the messages of our ANSI windows itself.
+    // GetMessageW answers -1 on an error; that must end the loop, not spin it.
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Translated for the main window whichever window has the focus, so
         // the About keys work from the editor too.
-        if (!TranslateAcceleratorA(window, accelerators, &message)) {
+        if (!TranslateAcceleratorW(window, accelerators, &message)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
     return static_cast<int>(message.wParam);

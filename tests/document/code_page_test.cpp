@@ -97,4 +97,27 @@ TEST(CodePageEditorTest, TheRealProgramWarnsOnceAndOpensTheFile)
     EXPECT_FALSE(editor.Text().empty());
 }
 
+// Typed Japanese is saved in the code page's own bytes, and opens again as
+// typed.
+TEST(CodePageEditorTest, TypedJapaneseIsSavedByteForByte)
+{
+    ASSERT_EQ(GetACP(), 932u) << "run under the Japanese code page: SCRIVET_LOCALE=ja_JP.UTF-8";
+    TempFolder folder;
+    const std::string path = folder.Path("typed.txt");
+    const std::wstring typed = L"\x65E5\x672C\x8A9E ok";  // 日本語 ok
+    EditorProcess editor;
+
+    TypeUnicode(typed);
+    ASSERT_TRUE(WaitUntil([&] { return editor.UnicodeText() == typed; }));
+    PickFromFileMenu('A');
+    editor.ChooseInFileDialog("", path);
+    EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
+    EXPECT_EQ(ReadBytes(path), "\x93\xFA\x96\x7B\x8C\xEA ok");
+
+    SendMessageW(editor.Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    PickFromFileMenu('O');
+    editor.ChooseInFileDialog("", path);
+    EXPECT_TRUE(WaitUntil([&] { return editor.UnicodeText() == typed; }));
+}
+
 } // namespace

@@ -38,6 +38,15 @@ protected:
         EXPECT_EQ(seen.owner, window);
     }
 
+    // Types after the text, where a user adding to a file would.
+    void TypeAtTheEnd(const std::string& text)
+    {
+        HWND editor = GetDlgItem(window, EDITOR_ID);
+        const LPARAM end = GetWindowTextLengthA(editor);
+        SendMessageA(editor, EM_SETSEL, static_cast<WPARAM>(end), end);
+        TypeIntoEditor(window, text);
+    }
+
     void ExpectSaveDialog(const SeenWindow& seen)
     {
         EXPECT_TRUE(seen.fileDialog);
@@ -209,6 +218,7 @@ TEST_F(FileCommandTest, OpenShowsTheFileAndItsPath)
     const SeenWindow& dialog = robot.Last();
     EXPECT_TRUE(dialog.fileDialog);
     EXPECT_EQ(dialog.caption, "Open") << "the platform's own title";
+    EXPECT_FALSE(dialog.readOnlyBox) << "the program has no read-only mode to offer";
     EXPECT_EQ(dialog.folder + "\\" + dialog.fileName, current) << "starts with the current path";
     EXPECT_EQ(dialog.filters, Filters);
     EXPECT_EQ(dialog.filterIndex, 0);
@@ -532,7 +542,8 @@ TEST_F(FileCommandTest, ANameTheCodePageHoldsOpensAndSavesAsAnyOther)
 }
 
 const std::string UnstorableQuestion = "This text holds characters that the system's code page cannot store. If "
-                                       "you save it, they will be replaced.\n\nSave anyway?";
+                                       "you save it, they will be saved as question marks or similar letters, and "
+                                       "shown so.\n\nSave anyway?";
 
 // The editor shows pasted text as pasted, but the code page would store
 // other characters for those it lacks: the user is asked first.
@@ -570,6 +581,180 @@ TEST_F(FileCommandTest, TextTheCodePageCannotStoreIsAskedAboutBeforeItIsSaved)
     EXPECT_EQ(FileSave(window), 1);
     EXPECT_TRUE(robot.Seen().empty());
     EXPECT_EQ(ReadBytes(path), "caf\xE9 \x80 ok");
+}
+
+// Saved anyway, the text is shown as it was stored, so the screen and the
+// file agree: letters that "best fit" turns into others (the code page has
+// no Ł or ź) and characters it has no letter for at all.
+TEST_F(FileCommandTest, TextSavedAnywayIsShownAsItWasStored)
+{
+    struct Case {
+        const char* name;
+        std::wstring pasted;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"letters best fit changes", L"\x0141\xF3\x64\x017A ok", "L\xF3" "dz ok"},
+        {"characters the code page has no letter for", L"\x65E5\x672C ok", "?? ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path(std::string(c.name) + ".txt");
+        WriteBytes(path, "the old bytes");
+        PutEditorText(window, "");
+        EditedDocument(path, "");
+        DocumentModified = 1;
+        PutOnClipboard(c.pasted);
+        SendMessageA(GetDlgItem(window, EDITOR_ID), WM_PASTE, 0, 0);
+        ASSERT_EQ(EditorUnicodeText(window), c.pasted);
+        robot.Press(IDOK);
+
+        EXPECT_EQ(FileSave(window), 1);
+
+        EXPECT_EQ(robot.Last().text, UnstorableQuestion);
+        EXPECT_EQ(ReadBytes(path), c.stored);
+        EXPECT_EQ(EditorUnicodeText(window), Widened(c.stored)) << "what the file holds";
+        EXPECT_EQ(DocumentModified, 0);
+        robot.ForgetSeen();
+    }
+}
+
+// Another program's change to the document's file since it was opened or
+// saved (a second editor, a build tool, a sync client) is not overwritten
+// unasked: made on the Linux side, by another process.
+TEST_F(FileCommandTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo)
+{
+    enum class Change { Longer, SameLengthNewTime, ReplacedByRename };
+    struct Case {
+        const char* name;
+        Change change;
+        int answer;
+    };
+    const Case cases[] = {
+        {"made longer, Yes", Change::Longer, IDYES},
+        {"made longer, No", Change::Longer, IDNO},
+        {"the same length with a new time, Yes", Change::SameLengthNewTime, IDYES},
+        {"the same length with a new time, No", Change::SameLengthNewTime, IDNO},
+        {"replaced by a rename, Yes", Change::ReplacedByRename, IDYES},
+        {"replaced by a rename, No", Change::ReplacedByRename, IDNO},
+    };
+    const std::string path = folder.Path("doc.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, "the first text");
+        robot.ChooseFile(path);
+        FileOpen(window);
+        TypeAtTheEnd(" and mine");
+        std::string theirs;
+        switch (c.change) {
+        case Change::Longer:
+            theirs = "the first text and theirs";
+            RunLinuxShell(folder.Path(""), "printf %s 'the first text and theirs' >doc.txt && touch changed", "changed");
+            break;
+        case Change::SameLengthNewTime:
+            theirs = "THE FIRST TEXT";
+            RunLinuxShell(folder.Path(""),
+                          "printf %s 'THE FIRST TEXT' >doc.txt && touch -d 2020-01-01 doc.txt && touch changed",
+                          "changed");
+            break;
+        case Change::ReplacedByRename:
+            theirs = "the first text";
+            RunLinuxShell(folder.Path(""),
+                          "printf %s 'the first text' >doc.new && touch -r doc.txt doc.new && mv doc.new doc.txt && "
+                          "touch changed",
+                          "changed");
+            break;
+        }
+        DeleteFileA(folder.Path("changed").c_str());
+        ASSERT_EQ(ReadBytes(path), theirs);
+        robot.Press(c.answer);
+
+        EXPECT_EQ(FileSave(window), c.answer == IDYES ? 1 : 0);
+
+        const SeenWindow& question = robot.Last();
+        EXPECT_EQ(question.text, "The file " + path
+                                     + " has been changed by another program since it was opened or saved.\n\n"
+                                       "Do you want to replace it with this text?");
+        EXPECT_EQ(question.caption, "Scrivet");
+        EXPECT_EQ(question.buttons, (std::vector<int>{IDYES, IDNO}));
+        EXPECT_EQ(question.icon, WarningIcon());
+        robot.ExpectScriptDone();
+        if (c.answer == IDYES) {
+            EXPECT_EQ(ReadBytes(path), "the first text and mine");
+            EXPECT_EQ(DocumentModified, 0);
+        } else {
+            EXPECT_EQ(ReadBytes(path), theirs) << "the other program's text kept";
+            EXPECT_EQ(DocumentModified, 1) << "the text still unsaved";
+        }
+        robot.ForgetSeen();
+        DocumentModified = 0;
+    }
+}
+
+// Nothing is asked where nobody else changed the file: after the program's
+// own saves, after Save As, for a file as it was opened; a file that is
+// gone is written again.
+TEST_F(FileCommandTest, NoQuestionWhereOnlyTheProgramChangedTheFile)
+{
+    const std::string path = folder.Path("doc.txt"), other = folder.Path("other.txt");
+    WriteBytes(path, "the first text");
+    robot.ChooseFile(path);
+    FileOpen(window);
+
+    TypeAtTheEnd(" 1");
+    EXPECT_EQ(FileSave(window), 1) << "as opened";
+    TypeAtTheEnd(" 2");
+    EXPECT_EQ(FileSave(window), 1) << "after its own save";
+    EXPECT_EQ(ReadBytes(path), "the first text 1 2");
+
+    WriteBytes(other, "another file");
+    robot.ChooseFile(other);
+    robot.Press(IDYES);  // the Save dialog's own replace question
+    EXPECT_EQ(FileSaveAs(window), 1);
+    TypeAtTheEnd(" 3");
+    EXPECT_EQ(FileSave(window), 1) << "after Save As";
+    EXPECT_EQ(ReadBytes(other), "the first text 1 2 3");
+
+    ASSERT_TRUE(DeleteFileA(other.c_str()));
+    TypeAtTheEnd(" 4");
+    EXPECT_EQ(FileSave(window), 1) << "a file that is gone";
+    EXPECT_EQ(ReadBytes(other), "the first text 1 2 3 4");
+    EXPECT_EQ(robot.Seen().size(), 3u) << "the two dialogs and the replace question only";
+}
+
+// A file holding a NUL byte shows the text before it, and the user is told
+// that a save would drop the rest; the load counts as done.
+TEST_F(FileCommandTest, AFileHoldingANulByteIsShownUpToItAndTheUserIsTold)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a NUL in the middle", std::string("before\0after", 12), "before"},
+        {"a UTF-16 file holding Hi", std::string("\xFF\xFEH\0i\0", 6), "\xFF\xFEH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path("holds a NUL.txt");
+        WriteBytes(path, c.bytes);
+        robot.ChooseFile(path);
+        robot.Press(IDOK);
+
+        FileOpen(window);
+
+        const SeenWindow& warning = robot.Last();
+        EXPECT_EQ(warning.text, "This file holds a NUL byte, so only the text before it is shown.\n\n"
+                                "If you save it, the rest of the file will be lost.");
+        EXPECT_EQ(warning.caption, "Scrivet");
+        EXPECT_EQ(warning.buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(warning.icon, WarningIcon());
+        robot.ExpectScriptDone();
+        EXPECT_EQ(Document(), (Snapshot{c.shown, path, 0, path + " - Scrivet"}));
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        robot.ForgetSeen();
+    }
 }
 
 } // namespace

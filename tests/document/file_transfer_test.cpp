@@ -55,8 +55,10 @@ TEST_F(TransferTest, TextStopsAtTheFirstNulAndAStoreWritesOnlyThatText)
     std::string path = folder.Path("with-nul.txt");
     WriteBytes(path, std::string("before\0after", 12));
     lstrcpyA(DocumentPath, path.c_str());
+    robot.Press(IDOK);  // told of the NUL
 
     EXPECT_EQ(LoadDocument(window, EDITOR_ID), 1);
+    EXPECT_EQ(robot.Last().caption, "Scrivet");
     EXPECT_EQ(EditorText(window), "before");
     EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
     EXPECT_EQ(ReadBytes(path), "before");

@@ -228,7 +228,10 @@ TEST_F(FaultTest, AnyContentLoadsAndStoresByteForByte)
         WriteBytes(source, bytes);
 
         lstrcpyA(DocumentPath, source.c_str());
+        if (shown.size() != bytes.size())
+            robot.Press(IDOK);  // told that the text stops at the NUL
         ASSERT_EQ(LoadDocument(window, EDITOR_ID), 1);
+        robot.ExpectScriptDone();
         lstrcpyA(DocumentPath, copy.c_str());
         ASSERT_EQ(StoreDocument(window, EDITOR_ID), 1);
 
@@ -240,7 +243,8 @@ TEST_F(FaultTest, AnyContentLoadsAndStoresByteForByte)
     std::printf("property: %d of %d seeds run\n", ran, seeds);
     // Two busy cores ran 13; the floor keeps twice that margin.
     EXPECT_GE(ran, 6);
-    EXPECT_TRUE(robot.Seen().empty());
+    for (const SeenWindow& seen : robot.Seen())
+        EXPECT_EQ(seen.text.substr(0, 26), "This file holds a NUL byte") << "no other message";
 }
 
 TEST_F(FaultTest, AThousandOpensAndSavesLeakNoHandleAndNoHeap)

@@ -2,6 +2,7 @@
 // file into the editor never counts: through the file commands on the real
 // main window, against real files of every kind a save may meet.
 #include "document_fixture.h"
+#include "file_calls.h"
 
 #include <memory>
 
@@ -198,7 +199,7 @@ TEST_F(DocumentTest, AFileInAFolderThatTakesNoNewFileIsSavedWhereItIs)
 // and says it ran out of memory, as the control does when it cannot grow,
 // or takes half and says nothing; or takes it all while another program
 // changes the file.
-enum class Refusal { Nothing, Half, HalfQuietly, WhileTheFileChanges };
+enum class Refusal { Nothing, Half, HalfQuietly, WhileTheFileChanges, OneByteChanged };
 std::string ChangingFile;
 WNDPROC RealEditorProc;
 Refusal EditorRefusal;
@@ -215,6 +216,11 @@ LRESULT CALLBACK RefusingEditorProc(HWND editor, UINT message, WPARAM wParam, LP
         return CallWindowProcA(RealEditorProc, editor, message, wParam, lParam);
     }
     std::string text = reinterpret_cast<const char*>(lParam);
+    if (EditorRefusal == Refusal::OneByteChanged) {
+        // As long as the file, and one letter else.
+        text[0] = text[0] == 'x' ? 'y' : 'x';
+        return CallWindowProcA(RealEditorProc, editor, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     std::string half = text.substr(0, text.size() / 2);
     CallWindowProcA(RealEditorProc, editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(half.c_str()));
     if (EditorRefusal == Refusal::Half)
@@ -261,6 +267,9 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
         // The editor holds a text that is no longer the file's.
         {"a file another program changes while it loads", refused, true, Refusal::WhileTheFileChanges,
          "Error reading file", "Error", {"the text the editor will not take whole", "", 1, "Untitled - Scrivet"}},
+        // Only the text read back and compared tells.
+        {"an editor that takes the text with one byte changed", refused, true, Refusal::OneByteChanged,
+         "Insufficient memory", "Error", {"xhe text the editor will not take whole", "", 1, "Untitled - Scrivet"}},
     };
     ChangingFile = refused;
     HWND editor = GetDlgItem(window, EDITOR_ID);
@@ -299,6 +308,90 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
             robot.Press(IDNO);
             FileNew(window);
         }
+    }
+}
+
+// Another program that reads the file (an indexer, a virus scanner, a
+// preview pane) and holds it, sharing nothing, from the moment of the
+// load's first or second open. A hold of a moment costs no load; a longer
+// one is told, and the document is as a refused load leaves it.
+std::string HeldPath;
+int HoldAtOpen;
+DWORD HoldFor;
+int OpensSeen;
+
+DWORD WINAPI LetGoLater(void* file)
+{
+    Sleep(HoldFor);
+    CloseHandle(file);
+    return 0;
+}
+
+HANDLE WINAPI OpenWhileAReaderHoldsIt(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                                      DWORD disposition, DWORD flags, HANDLE model)
+{
+    if (name == HeldPath && (access & GENERIC_READ) && ++OpensSeen == HoldAtOpen) {
+        HANDLE reader = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (reader != INVALID_HANDLE_VALUE)
+            CloseHandle(CreateThread(nullptr, 0, LetGoLater, reader, 0, nullptr));
+    }
+    return CreateFileA(name, access, sharing, security, disposition, flags, model);
+}
+
+TEST_F(DocumentTest, AReaderThatHoldsTheFileAMomentCostsNoLoad)
+{
+    const std::string mine = folder.Path("mine.txt"), read = folder.Path("read.txt");
+    WriteBytes(mine, "my text");
+    WriteBytes(read, "the text being read");
+    struct Case {
+        const char* name;
+        int atOpen;
+        DWORD hold;
+        const char* message;  // null: loaded
+        Snapshot after;
+    };
+    const Snapshot loaded = {"the text being read", read, 0, read + " - Scrivet"};
+    const Case cases[] = {
+        {"half a second at the first open", 1, 500, nullptr, loaded},
+        {"half a second at the check's open", 2, 500, nullptr, loaded},
+        {"eight seconds at the first open", 1, 8000, "Unable to open file", {"my text", mine, 0, mine + " - Scrivet"}},
+        // The editor holds the text by then: it belongs to no file.
+        {"eight seconds at the check's open", 2, 8000, "Error reading file",
+         {"the text being read", "", 1, "Untitled - Scrivet"}},
+    };
+    const FileCalls real = FileSystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        robot.ChooseFile(mine);
+        FileOpen(window);
+        ASSERT_EQ(Document().path, mine);
+        HeldPath = read;
+        HoldAtOpen = c.atOpen;
+        HoldFor = c.hold;
+        OpensSeen = 0;
+        FileSystem.CreateFileA = OpenWhileAReaderHoldsIt;
+        robot.ChooseFile(read);
+        if (c.message)
+            robot.Press(IDOK);
+
+        FileOpen(window);
+
+        FileSystem = real;
+        if (c.message) {
+            EXPECT_EQ(robot.Last().text, c.message);
+        }
+        robot.ExpectScriptDone();
+        EXPECT_EQ(Document(), c.after);
+        // The reader lets go before the next round.
+        for (int i = 0; i < 400; ++i) {
+            HANDLE free = CreateFileA(read.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (free != INVALID_HANDLE_VALUE) {
+                CloseHandle(free);
+                break;
+            }
+            Sleep(50);
+        }
+        DocumentModified = 0;
     }
 }
 

@@ -232,6 +232,52 @@ TEST_F(EditorTest, TypingLandsInTheTextAfterEveryDialogAndMessage)
     DestroyWindow(other);
 }
 
+// Characters the code page lacks reach the editor as typed: from the
+// keyboard (as a keyboard of another language sends them), posted as a
+// keyboard's characters, and from an input method. The program's own
+// message loop carries them.
+TEST_F(EditorTest, TypedCharactersReachTheEditorAsTyped)
+{
+    const std::wstring typed = L"\x0141\xF3\x64\x017A \x65E5\x672C ok";  // Łódź 日本 ok
+    enum class Way { Keyboard, PostedCharacters, InputMethod };
+    const std::pair<const char*, Way> ways[] = {
+        {"from the keyboard", Way::Keyboard},
+        {"posted as a keyboard's characters", Way::PostedCharacters},
+        {"from an input method", Way::InputMethod},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        SendMessageW(editor.Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        editor.Activate();
+        for (wchar_t c : typed) {
+            if (way == Way::Keyboard)
+                TypeUnicode(std::wstring(1, c));
+            else
+                PostMessageW(editor.Editor(), way == Way::InputMethod ? WM_IME_CHAR : WM_CHAR, c, 1);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return editor.UnicodeText() == typed; }))
+            << "the editor holds " << editor.UnicodeText().size() << " characters";
+    }
+}
+
+// What the code page holds, typed, is saved byte for byte and opens again
+// as typed.
+TEST_F(EditorTest, TypedCharactersTheCodePageHoldsAreSavedByteForByte)
+{
+    const std::string path = folder.Path("typed.txt");
+    TypeUnicode(L"caf\xE9 \x20AC \xFC\xDF");
+    ASSERT_TRUE(WaitUntil([&] { return editor.UnicodeText() == L"caf\xE9 \x20AC \xFC\xDF"; }));
+    PickFromFileMenu('A');
+    editor.ChooseInFileDialog("Save as", path);
+    EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
+    EXPECT_EQ(ReadBytes(path), "caf\xE9 \x80 \xFC\xDF");
+
+    SendMessageW(editor.Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    PickFromFileMenu('O');
+    editor.ChooseInFileDialog("Open", path);
+    EXPECT_TRUE(WaitUntil([&] { return editor.UnicodeText() == L"caf\xE9 \x20AC \xFC\xDF"; }));
+}
+
 // A copy of the program in a folder that also holds libraries named like
 // those the file dialogs load (as a Downloads folder may): the dialogs
 // load the system's own, never the planted ones.

@@ -83,6 +83,19 @@ void PressCharacter(char c, std::vector<WORD> modifiers)
 
 } // namespace
 
+void TypeUnicode(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        INPUT down = {};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wScan = c;
+        down.ki.dwFlags = KEYEVENTF_UNICODE;
+        INPUT up = down;
+        up.ki.dwFlags |= KEYEVENTF_KEYUP;
+        Send({down, up});
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& condition)
 {
     for (int i = 0; i < 600; ++i) {
@@ -133,6 +146,16 @@ EditorProcess::~EditorProcess()
     }
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
+}
+
+std::wstring EditorProcess::UnicodeText() const
+{
+    // Carried across processes in Unicode when asked for in Unicode.
+    HWND editor = Editor();
+    int length = static_cast<int>(SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0));
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1);
+    length = static_cast<int>(SendMessageW(editor, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    return std::wstring(text.data(), static_cast<size_t>(length));
 }
 
 std::string EditorProcess::Caption() const

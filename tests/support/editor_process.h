@@ -22,6 +22,8 @@ public:
     HWND Editor() const { return GetDlgItem(window_, 1000); }
     std::string Caption() const;
     std::string Text() const;
+    // The editor's text as it keeps it, in Unicode.
+    std::wstring UnicodeText() const;
     // The window that has the keyboard focus in the program.
     HWND Focus() const;
     // Brings the program to the front, so input reaches it.
@@ -56,6 +58,9 @@ std::string MessageOf(HWND box);
 // Picks File, then the item with this mnemonic.
 void PickFromFileMenu(char mnemonic);
 void TypeText(const std::string& text);
+// Types the characters as a keyboard of any language delivers them: as
+// Unicode keys, which the program's message loop turns into characters.
+void TypeUnicode(const std::wstring& text);
 void PressKey(WORD virtualKey);
 // The key that types this character, with Alt held (and Shift where the
 // character needs it).

@@ -54,3 +54,11 @@ void TypeIntoEditor(HWND window, const std::string& text)
     for (unsigned char c : text)
         SendMessageA(editor, WM_CHAR, c == '\n' ? '\r' : c, 1);
 }
+
+std::wstring EditorUnicodeText(HWND window)
+{
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(editor)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(editor, &text[0], static_cast<int>(text.size()))));
+    return text;
+}

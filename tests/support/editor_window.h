@@ -10,6 +10,8 @@ HWND CreateEditorWindow();
 void DestroyEditorWindow(HWND window);
 
 std::string EditorText(HWND window);
+// The same as the editor keeps it, in Unicode.
+std::wstring EditorUnicodeText(HWND window);
 std::string Caption(HWND window);
 // Puts text into the editor as the program does (no change notification).
 void PutEditorText(HWND window, const std::string& text);

@@ -14,6 +14,7 @@ constexpr int MessageTextId = 0xFFFF;
 constexpr int MessageIconId = 0x440;
 constexpr int FileNameId = 0x47C;
 constexpr int FileTypeId = 0x470;
+constexpr int ReadOnlyBoxId = 0x410;
 constexpr UINT WM_ROBOT_ANSWER = WM_APP + 1;
 const char RobotClass[] = "ScrivetTestRobot";
 
@@ -67,6 +68,8 @@ SeenWindow Inspect(HWND dialog)
             seen.filters.push_back(name);
         }
         seen.filterIndex = static_cast<int>(SendMessageA(types, CB_GETCURSEL, 0, 0));
+        HWND readOnly = GetDlgItem(dialog, ReadOnlyBoxId);
+        seen.readOnlyBox = readOnly && IsWindowVisible(readOnly);
     } else {
         seen.text = WindowText(GetDlgItem(dialog, MessageTextId));
         EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&seen.buttons));

@@ -23,6 +23,7 @@ struct SeenWindow {
     std::string folder;         // the folder it starts in
     std::vector<std::string> filters;
     int filterIndex = -1;       // the preselected filter, counted from 0
+    bool readOnlyBox = false;   // the "Open as read-only" box is shown
 };
 
 // How many dialogs and message boxes the test's thread shows now.
