@@ -719,7 +719,17 @@ TEST_F(FileCommandTest, NoQuestionWhereOnlyTheProgramChangedTheFile)
     TypeAtTheEnd(" 4");
     EXPECT_EQ(FileSave(window), 1) << "a file that is gone";
     EXPECT_EQ(ReadBytes(other), "the first text 1 2 3 4");
-    EXPECT_EQ(robot.Seen().size(), 3u) << "the two dialogs and the replace question only";
+
+    // Save As onto its own name, changed meanwhile: the replace question
+    // of Save As, and no other.
+    RunLinuxShell(folder.Path(""), "printf %s theirs >other.txt && touch changed", "changed");
+    DeleteFileA(folder.Path("changed").c_str());
+    robot.ChooseFile(other);
+    robot.Press(IDYES);
+    EXPECT_EQ(FileSaveAs(window), 1);
+    EXPECT_EQ(robot.Last().text, ReplaceQuestion(other));
+    EXPECT_EQ(ReadBytes(other), "the first text 1 2 3 4");
+    EXPECT_EQ(robot.Seen().size(), 5u) << "the dialogs and the replace questions only";
 }
 
 // A file holding a NUL byte shows the text before it, and the user is told
