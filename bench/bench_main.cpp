@@ -6,12 +6,17 @@
 //   bench typing          one typed character at the end of 10 MB
 //   bench load-options    what makes the edit control take text faster
 //   bench open-order MB   Open of one size with program and floor in both orders
+//   bench write-document MB  writes the document the memory figures open
 //   bench memory MB       peak memory of opening an MB document
 //   bench memory-save MB  peak memory of opening and then saving it
+//   bench save-steps      what each call a save makes beside the replace
+//                         floor's costs
 //   bench startup EXE CLASS  time to the first shown window of EXE
 #include "document.h"
 #include "editor_text.h"
 #include "editor_window.h"
+#include "file_calls.h"
+#include "transfer_support.h"
 #include "floor.h"
 #include "shell.h"
 
@@ -97,27 +102,38 @@ void WriteWhole(const std::string& path, const std::string& bytes)
     CloseHandle(file);
 }
 
-// The floor of Save: the control's own giving of its text and one write.
-void FloorSave(HWND window, const std::string& path, bool flush)
+// The floor of taking the text for a save: the control's Unicode text,
+// converted to the code page, in a buffer of its own.
+std::string FloorTakeText(HWND window)
 {
-    int length = GetWindowTextLengthA(GetDlgItem(window, EDITOR_ID));
-    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, length + 1));
-    GetDlgItemTextA(window, EDITOR_ID, text, length + 1);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text, length, &written, nullptr);
-    if (flush)
-        FlushFileBuffers(file);
-    CloseHandle(file);
-    HeapFree(GetProcessHeap(), 0, text);
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    int characters = GetWindowTextLengthW(editor);
+    std::wstring text(static_cast<size_t>(characters) + 1, L'\0');
+    int copied = GetWindowTextW(editor, &text[0], characters + 1);
+    int length = WideCharToMultiByte(CP_ACP, 0, text.data(), copied, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), copied, &bytes[0], length, nullptr, nullptr);
+    return bytes;
 }
 
-// The floor of a save over a file by a new one: the control's own giving of
-// its text and one flushed write, to a file made new.
-void FloorSaveNew(HWND window, const std::string& path)
+// A flushed write of the bytes to a file made new; nothing more.
+void FloorWriteNew(const std::string& path, const std::string& bytes)
 {
-    DeleteFileA(path.c_str());
-    FloorSave(window, path, true);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    FlushFileBuffers(file);
+    CloseHandle(file);
+}
+
+// The floor of a safe save: what any atomic replace must do. A new file in
+// the same folder, created, written, flushed and closed, renamed over the
+// old file.
+void FloorReplace(const std::string& path, const std::string& bytes)
+{
+    const std::string side = path + ".floor-side";
+    FloorWriteNew(side, bytes);
+    MoveFileExA(side.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 void Transfer(HWND window)
@@ -137,44 +153,53 @@ void Transfer(HWND window)
                                             },
                                             [&] { FloorOpen(window, EDITOR_ID, source.c_str()); }},
                                            runs);
-        // Each writes over its own earlier output, so none pays for
-        // truncating what another left behind. The program saves over an
-        // existing file the safe way (a new file that takes the old one's
-        // name); a file with a second name it writes in place.
-        std::string floorTarget = target + ".floor", flushedTarget = target + ".flushed";
-        std::string inPlaceTarget = target + ".in-place", secondName = target + ".second-name";
-        std::string newTarget = target + ".new";
-        WriteWhole(target, "");
-        WriteWhole(inPlaceTarget, "");
+        // The program saves over an existing file the safe way (a new file
+        // that takes the old one's name); a file with a second name it
+        // writes in place. Each floor replaces a file of the same size.
+        std::string floorTarget = target + ".floor", inPlaceTarget = target + ".in-place";
+        std::string secondName = target + ".second-name", newTarget = target + ".new";
+        lstrcpyA(DocumentPath, source.c_str());
+        LoadDocument(window, EDITOR_ID);
+        const std::string bytes = FloorTakeText(window);
+        WriteWhole(target, bytes);
+        WriteWhole(floorTarget, bytes);
+        WriteWhole(inPlaceTarget, bytes);
         CreateHardLinkA(secondName.c_str(), inPlaceTarget.c_str(), nullptr);
         std::vector<double> save = Compare({[&] {
                                                 lstrcpyA(DocumentPath, target.c_str());
                                                 StoreDocument(window, EDITOR_ID);
                                             },
-                                            [&] { FloorSave(window, floorTarget, false); },
-                                            [&] { FloorSave(window, flushedTarget, true); },
+                                            [&] {
+                                                std::string taken = FloorTakeText(window);
+                                                FloorReplace(floorTarget, taken);
+                                            },
+                                            [&] {
+                                                SaveSafely(window, target.c_str(), bytes.data(),
+                                                           static_cast<DWORD>(bytes.size()));
+                                            },
+                                            [&] { FloorReplace(floorTarget, bytes); },
                                             [&] {
                                                 lstrcpyA(DocumentPath, inPlaceTarget.c_str());
                                                 StoreDocument(window, EDITOR_ID);
                                             },
-                                            [&] { FloorSaveNew(window, newTarget); },
-                                            // What a save spends taking the text (Unicode,
-                                            // checked against the code page, converted),
-                                            // beside the control's own ANSI text.
+                                            [&] {
+                                                DeleteFileA(newTarget.c_str());
+                                                FloorWriteNew(newTarget, bytes);
+                                            },
+                                            // Taking the text (Unicode, checked against
+                                            // the code page, converted), beside its floor.
                                             [&] {
                                                 UINT length = 0;
-                                                TextToStore(window, EDITOR_ID, length);
+                                                bool replaced = false;
+                                                TextToStore(window, EDITOR_ID, length, replaced);
                                             },
-                                            [&] {
-                                                UINT copied = 0;
-                                                CopyEditorText(window, EDITOR_ID, copied);
-                                            }},
+                                            [&] { FloorTakeText(window); }},
                                            runs * 2);
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
-        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0],
-                    save[1], save[2], save[3], save[4], save[5], save[6]);
+        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0],
+                    save[1], save[2], save[3], save[4], save[5], save[6], save[7]);
         std::fflush(stdout);
-        for (const std::string& path : {source, target, floorTarget, flushedTarget, inPlaceTarget, secondName, newTarget})
+        for (const std::string& path : {source, target, floorTarget, inPlaceTarget, secondName, newTarget})
             DeleteFileA(path.c_str());
     }
 }
@@ -276,10 +301,21 @@ void LoadOptions(HWND window)
         std::printf("load-option %s 10 %.4f\n", option.name, Time(option.put, 3));
 }
 
+std::string MemoryDocument(int megabytes)
+{
+    return TempPath("bench-memory-" + std::to_string(megabytes) + ".txt");
+}
+
+// In a process of its own, so that the process measured holds nothing of
+// the making of it.
+void WriteDocument(int megabytes)
+{
+    WriteWhole(MemoryDocument(megabytes), MakeDocument(static_cast<size_t>(megabytes), false));
+}
+
 void Memory(HWND window, int megabytes, bool save)
 {
-    std::string path = TempPath("bench-memory-" + std::to_string(megabytes) + ".txt");
-    WriteWhole(path, MakeDocument(megabytes, false));
+    std::string path = MemoryDocument(megabytes);
     lstrcpyA(DocumentPath, path.c_str());
     LoadDocument(window, EDITOR_ID);
     if (save)
@@ -316,6 +352,83 @@ void Startup(const char* program, const char* className)
     std::printf("startup %s %.4f\n", className, times[times.size() / 2]);
 }
 
+// Each call a save makes beside the replace floor's, on a 1 KB file, timed
+// alone over many rounds: what it costs a save, whatever the file's size.
+void SaveSteps()
+{
+    const std::string path = TempPath("bench-steps.txt"), side = path + ".side";
+    WriteWhole(path, std::string(1024, 's'));
+    const int rounds = 200;
+    auto time = [&](const char* name, const std::function<void()>& step) {
+        std::printf("save-step %s %.1f\n", name, Time(step, rounds) * 1e6);
+    };
+    auto opened = [&](DWORD access, DWORD sharing) {
+        return CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    time("attributes", [&] { GetFileAttributesA(path.c_str()); });
+    time("open-to-ask+information+close", [&] {
+        HANDLE file = opened(0, all);
+        BY_HANDLE_FILE_INFORMATION information;
+        GetFileInformationByHandle(file, &information);
+        CloseHandle(file);
+    });
+    HANDLE file = opened(GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0);
+    time("final-path", [&] {
+        wchar_t final[2 * MAX_PATH];
+        GetFinalPathNameByHandleW(file, final, 2 * MAX_PATH, 0);
+    });
+    time("long-path", [&] {
+        wchar_t wide[MAX_PATH], longWide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        GetLongPathNameW(wide, longWide, MAX_PATH);
+    });
+    time("open-target+close", [&] { CloseHandle(opened(GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0)); });
+    time("access-list", [&] {
+        PACL list = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &descriptor);
+        LocalFree(descriptor);
+    });
+    time("basic-information", [&] {
+        FILE_BASIC_INFO basic = {};
+        basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+        SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    });
+    time("streams", [&] {
+        wchar_t wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        WIN32_FIND_STREAM_DATA stream;
+        HANDLE search = FindFirstStreamW(wide, FindStreamInfoStandard, &stream, 0);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    });
+    time("cut-probe", [&] {
+        LARGE_INTEGER last;
+        last.QuadPart = 1023;
+        char byte = 0;
+        DWORD done = 0;
+        SetFilePointerEx(file, last, nullptr, FILE_BEGIN);
+        ReadFile(file, &byte, 1, &done, nullptr);
+        SetFilePointerEx(file, last, nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+        WriteFile(file, &byte, 1, &done, nullptr);
+    });
+    time("identity", [&] {
+        BY_HANDLE_FILE_INFORMATION information;
+        GetFileInformationByHandle(file, &information);
+    });
+    time("leftover-search", [&] {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((path + ".~scrivet-save-*.tmp").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    });
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    DeleteFileA(side.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -323,6 +436,14 @@ int main(int argc, char** argv)
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "startup" && argc == 4) {
         Startup(argv[2], argv[3]);
+        return 0;
+    }
+    if (mode == "write-document" && argc == 3) {
+        WriteDocument(std::atoi(argv[2]));
+        return 0;
+    }
+    if (mode == "save-steps") {
+        SaveSteps();
         return 0;
     }
     HWND window = CreateEditorWindow();

@@ -14,11 +14,14 @@ bool DocumentFileKnown;
 
 bool StampOf(HANDLE file, FileStamp& stamp)
 {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file, &information))
+    FILE_STANDARD_INFO standard;
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
+        || !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+        || !FileIndexOf(file, stamp.index))
         return false;
-    stamp = {information.nFileSizeHigh, information.nFileSizeLow, information.ftLastWriteTime,
-             {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow}};
+    stamp.size = standard.EndOfFile.QuadPart;
+    stamp.written = basic.LastWriteTime.QuadPart;
     return true;
 }
 

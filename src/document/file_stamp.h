@@ -1,6 +1,7 @@
 // What a file was when the program last read or wrote it: its size, its
-// last-write time and which file it is. A file that differs in any of
-// them has been changed, or replaced, since.
+// last-write time and which file it is (its index on the volume of its
+// path). A file that differs in any of them has been changed, or
+// replaced, since.
 #pragma once
 
 #include "transfer_support.h"
@@ -8,13 +9,12 @@
 #include <windows.h>
 
 struct FileStamp {
-    DWORD sizeHigh, sizeLow;
-    FILETIME written;
-    FileIdentity identity;
+    LONGLONG size;
+    LONGLONG written;
+    ULONGLONG index;
     bool operator==(const FileStamp& other) const
     {
-        return sizeHigh == other.sizeHigh && sizeLow == other.sizeLow
-            && CompareFileTime(&written, &other.written) == 0 && identity == other.identity;
+        return size == other.size && written == other.written && index == other.index;
     }
 };
 

@@ -50,11 +50,11 @@ int LoadDocument(HWND window, int editorId)
     }
     // The length and its NUL must fit the 32-bit count, or the buffer would be
     // smaller than the file and the text cut without a word.
-    const DWORD size = stamp.sizeLow;
-    if (stamp.sizeHigh != 0 || size == MAXDWORD) {
+    if (stamp.size >= MAXDWORD) {
         ReportNoMemory(window);
         return 0;
     }
+    const DWORD size = static_cast<DWORD>(stamp.size);
 
     UniqueBuffer buffer = AllocateTransferBuffer(size + 1);
     if (!buffer) {

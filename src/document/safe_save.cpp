@@ -62,23 +62,24 @@ bool SameAccess(const Access& one, const Access& other)
 // attributes, its creation time and who may do what with it.
 struct Carried {
     DWORD attributes = 0;
-    FILETIME created = {};
+    LARGE_INTEGER created = {};
     Access access;
 };
 
-bool ReadWhatItCarries(HANDLE target, DWORD attributes, Carried& carried)
+bool ReadWhatItCarries(HANDLE target, const TargetFacts& facts, Carried& carried)
 {
     // The archive bit tells backup programs that the file changed.
-    carried.attributes = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED))
+    carried.attributes =
+        (facts.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED))
         | FILE_ATTRIBUTE_ARCHIVE;
-    return GetFileTime(target, &carried.created, nullptr, nullptr) && ReadAccess(target, carried.access);
+    carried.created = facts.created;
+    return ReadAccess(target, carried.access);
 }
 
 bool GiveWhatItCarries(HANDLE file, const Carried& carried)
 {
     FILE_BASIC_INFO basic = {};
-    basic.CreationTime.LowPart = carried.created.dwLowDateTime;
-    basic.CreationTime.HighPart = static_cast<LONG>(carried.created.dwHighDateTime);
+    basic.CreationTime = carried.created;
     basic.FileAttributes = carried.attributes;
     if (!FileSystem.SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
         return false;
@@ -262,7 +263,7 @@ bool HeldByAnother(const char* path)
 // The new file, written, flushed and given what the old one carries, takes
 // its name in one rename. The target stays open, sharing nothing, until
 // then, so no other program takes it meanwhile.
-bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes, DWORD length)
+bool Replace(HWND window, const char* path, const TargetFacts& facts, const char* bytes, DWORD length)
 {
     UniqueFile target = OpenTarget(path, InPlaceAccess | READ_CONTROL);
     if (!target) {
@@ -272,10 +273,11 @@ bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes,
     // What cannot be read cannot be carried over: the file keeps it where
     // it is.
     Carried carried;
-    if (!ReadWhatItCarries(target.get(), attributes, carried))
+    if (!ReadWhatItCarries(target.get(), facts, carried))
         return WriteInPlace(window, target.get(), bytes, length);
     char side[MAX_PATH];
-    UniqueFile file = CreateSideFile(path, side);
+    bool othersThere = false;
+    UniqueFile file = CreateSideFile(path, side, othersThere);
     if (!file) {
         // A folder that takes no new file, or no room for a longer name:
         // the file can only be saved where it is.
@@ -285,10 +287,6 @@ bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes,
         ReportCannotWrite(window);
         return false;
     }
-    // Which file it is, taken while it has its own name: Wine forgets the
-    // volume of a handle whose file was renamed.
-    FileIdentity identity;
-    bool identified = IdentityOf(file.get(), identity);
     // Where both copies do not fit, the save fails and the old file stays.
     if (!WriteWhole(file.get(), bytes, length)) {
         Discard(std::move(file), side);
@@ -305,9 +303,11 @@ bool Replace(HWND window, const char* path, DWORD attributes, const char* bytes,
     DWORD error = GetLastError();
     // A rename may happen and still report failure (a reply lost on the
     // network): the name then holds our file.
-    if (renamed || (identified && IsFileAt(identity, path))) {
+    ULONGLONG index = 0;
+    if (renamed || (FileIndexOf(file.get(), index) && IsFileAt(index, path))) {
         file.reset();
-        RemoveLeftovers(path);
+        if (othersThere)
+            RemoveLeftovers(path);
         return true;
     }
     Discard(std::move(file), side);
@@ -355,5 +355,5 @@ bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD 
     case SaveWay::FollowLink:
         break;
     }
-    return Replace(window, path, facts.attributes, bytes, length);
+    return Replace(window, path, facts, bytes, length);
 }

@@ -10,6 +10,7 @@ struct TargetFacts {
     DWORD lookupError = NO_ERROR;  // why there are no attributes
     DWORD reparseTag = 0;          // with FILE_ATTRIBUTE_REPARSE_POINT
     bool opened = false;           // it could be opened and asked about
+    LARGE_INTEGER created = {};    // when it was made, where it was opened
     bool onDisk = false;           // a file on a disk, not a device
     DWORD links = 1;               // the names the file has
     // The path leads through a link to a file of another path; that path

@@ -97,8 +97,9 @@ bool DeleteThrough(HANDLE file)
 // It is held open, sharing nothing but its deletion, until it has the
 // target's name: no other program takes it meanwhile, the rename still may,
 // and the clean-up of a later save knows it from a leftover.
-UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH])
+UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH], bool& met)
 {
+    met = false;
     for (unsigned attempt = 1; attempt <= MostAttempts; ++attempt) {
         if (!SideName(path, attempt, name)) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -116,6 +117,7 @@ UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH])
             false);
         if (file || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS))
             return file;
+        met = true;
     }
     return nullptr;
 }

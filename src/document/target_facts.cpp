@@ -3,6 +3,8 @@
 #include "save_way.h"
 #include "transfer_support.h"
 
+#include <cstring>
+
 namespace {
 
 using WidePath = wchar_t[2 * MAX_PATH];
@@ -30,14 +32,18 @@ bool FinalPath(HANDLE file, WidePath& path)
 // a safe one.
 void LearnWhereItLeads(const char* path, HANDLE file, TargetFacts& facts)
 {
+    WidePath finalFile, expected;
+    wchar_t wideName[MAX_PATH];
+    // Mostly the final path is the path itself: nothing more to ask.
+    if (!FinalPath(file, finalFile) || !Widen(path, wideName, MAX_PATH) || lstrcmpiW(finalFile, wideName) == 0)
+        return;
+    // Else the folder's final path tells a drive of another name for the
+    // same folder (a mapped or substituted one) from a link.
     const char* name = FileNamePart(path);
     char folder[MAX_PATH];
     lstrcpynA(folder, path, static_cast<int>(name - path) + 1);
     UniqueFile folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
-    WidePath finalFile, expected;
-    wchar_t wideName[MAX_PATH];
-    if (!folderFile || !FinalPath(file, finalFile) || !FinalPath(folderFile.get(), expected)
-        || !Widen(name, wideName, MAX_PATH))
+    if (!folderFile || !FinalPath(folderFile.get(), expected) || !Widen(name, wideName, MAX_PATH))
         return;
     size_t length = wcslen(expected);
     if (length > 0 && expected[length - 1] != L'\\')
@@ -75,11 +81,14 @@ TargetFacts LookAtTarget(const char* path)
     if (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         facts.reparseTag = ReparseTag(path);
     UniqueFile file = OpenToAskAbout(path, 0);
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!file || !GetFileInformationByHandle(file.get(), &information))
+    FILE_STANDARD_INFO standard;
+    FILE_BASIC_INFO basic;
+    if (!file || !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard)
+        || !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic))
         return facts;
     facts.opened = true;
-    facts.links = information.nNumberOfLinks;
+    facts.created = basic.CreationTime;
+    facts.links = standard.NumberOfLinks;
     facts.onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
     if (facts.onDisk)
         LearnWhereItLeads(path, file.get(), facts);
@@ -88,8 +97,10 @@ TargetFacts LookAtTarget(const char* path)
 
 bool LongForm(const char* path, char (&longPath)[MAX_PATH])
 {
+    // Every short name the system makes has a tilde: a path without one is
+    // its own long form.
     wchar_t wide[MAX_PATH], longWide[MAX_PATH];
-    if (!Widen(path, wide, MAX_PATH)) {
+    if (!std::strchr(path, '~') || !Widen(path, wide, MAX_PATH)) {
         lstrcpynA(longPath, path, MAX_PATH);
         return true;
     }

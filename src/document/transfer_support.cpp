@@ -68,18 +68,54 @@ UniqueFile OpenToAskAbout(const char* path, DWORD flags)
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
-bool IdentityOf(HANDLE file, FileIdentity& identity)
+namespace {
+
+// The system's own query of a file's index. The Win32 calls that give the
+// index give the volume's serial number with it, which Wine learns anew
+// each time from the disk (0.4 ms a call here, most of what a small save
+// would cost beside its writing).
+using QueryFile = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
+const int FileInternalInformation = 6;
+
+QueryFile IndexQuery()
 {
+    static QueryFile query;
+    static bool looked;
+    if (!looked) {
+        HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+        query = ntdll ? reinterpret_cast<QueryFile>(
+                            reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQueryInformationFile")))
+                      : nullptr;
+        looked = true;
+    }
+    return query;
+}
+
+} // namespace
+
+bool FileIndexOf(HANDLE file, ULONGLONG& index)
+{
+    if (QueryFile query = IndexQuery()) {
+        struct {
+            void* status;
+            ULONG_PTR information;
+        } result;
+        LARGE_INTEGER internal;
+        if (query(file, &result, &internal, sizeof internal, FileInternalInformation) == 0) {
+            index = static_cast<ULONGLONG>(internal.QuadPart);
+            return true;
+        }
+    }
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information))
         return false;
-    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return true;
 }
 
-bool IsFileAt(const FileIdentity& identity, const char* path)
+bool IsFileAt(ULONGLONG index, const char* path)
 {
     UniqueFile there = OpenToAskAbout(path);
-    FileIdentity theirs;
-    return there && IdentityOf(there.get(), theirs) && theirs == identity;
+    ULONGLONG theirs = 0;
+    return there && FileIndexOf(there.get(), theirs) && theirs == index;
 }

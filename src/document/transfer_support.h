@@ -54,18 +54,13 @@ const char* FileNamePart(const char* path);
 // has it open; empty when it cannot be opened.
 UniqueFile OpenToAskAbout(const char* path, DWORD flags = 0);
 
-// Which file a handle is, whatever its name: its volume and its index there.
-struct FileIdentity {
-    DWORD volume;
-    DWORD indexHigh, indexLow;
-    bool operator==(const FileIdentity& other) const
-    {
-        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
-    }
-};
-bool IdentityOf(HANDLE file, FileIdentity& identity);
-// Whether the name at path now leads to that file.
-bool IsFileAt(const FileIdentity& identity, const char* path);
+// Which file a handle holds among the files of its volume, whatever its
+// name: its file index. Files of one folder, or of one path, are on one
+// volume, so the index tells them apart.
+bool FileIndexOf(HANDLE file, ULONGLONG& index);
+// Whether the name at path, in the folder of the file with that index, now
+// leads to it.
+bool IsFileAt(ULONGLONG index, const char* path);
 
 // Writes the text to the file at path without ever costing the file's old
 // contents; reports its own failures and answers whether it stored the text.

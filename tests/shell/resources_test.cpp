@@ -337,6 +337,19 @@ TEST_F(ResourceTest, TheProgramIsAGuiProgramNeedingOnlyDllsEveryWindowsHas)
         EXPECT_NE(readme.find("`" + dll.substr(0, dll.size() - 4) + "`"), std::string::npos) << dll << " in the README";
 }
 
+// The C++ runtime's machinery for exceptions and threads (its locks, its
+// terminate handler, its exception types) has no use in a program of one
+// thread that throws nothing; a single guarded static linked all of it in.
+// Its names are the runtime's own messages and type names.
+TEST_F(ResourceTest, TheProgramCarriesNoneOfTheCppRuntimesExceptionOrThreadMachinery)
+{
+    const std::string image = ProgramImage();
+    for (const char* mark : {"__gnu_cxx::", "std::exception", "std::bad_exception", "terminate called",
+                             "__cxa_guard", "pthread_mutex", "std::bad_alloc"}) {
+        EXPECT_EQ(image.find(mark), std::string::npos) << mark;
+    }
+}
+
 TEST_F(ResourceTest, TheProgramIsMarkedForTodaysWindows)
 {
     IMAGE_NT_HEADERS32 nt = NtHeaders(ProgramImage());
