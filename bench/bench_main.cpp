@@ -232,12 +232,12 @@ double TypeAtEnd(HWND window, HACCEL accelerators, int characters)
     SetFocus(editor);
     double start = Seconds();
     for (int i = 0; i < characters; ++i) {
-        PostMessageA(editor, WM_CHAR, 'a' + i % 26, 1);
+        PostMessageW(editor, WM_CHAR, 'a' + i % 26, 1);
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (!accelerators || !TranslateAcceleratorA(window, accelerators, &message)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!accelerators || !TranslateAcceleratorW(window, accelerators, &message)) {
                 TranslateMessage(&message);
-                DispatchMessageA(&message);
+                DispatchMessageW(&message);
             }
         }
     }
@@ -367,13 +367,24 @@ void SaveSteps()
     };
     const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     time("attributes", [&] { GetFileAttributesA(path.c_str()); });
-    time("open-to-ask+information+close", [&] {
-        HANDLE file = opened(0, all);
+    time("open-to-ask+close", [&] { CloseHandle(opened(0, all)); });
+    HANDLE file = opened(GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0);
+    time("standard+basic-information", [&] {
+        FILE_STANDARD_INFO standard;
+        FILE_BASIC_INFO basic;
+        GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard);
+        GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+    });
+    time("file-index", [&] {
+        ULONGLONG index = 0;
+        FileIndexOf(file, index);
+    });
+    // What the index cost with the volume's serial number, which the save
+    // no longer asks for.
+    time("information-with-volume-serial", [&] {
         BY_HANDLE_FILE_INFORMATION information;
         GetFileInformationByHandle(file, &information);
-        CloseHandle(file);
     });
-    HANDLE file = opened(GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0);
     time("final-path", [&] {
         wchar_t final[2 * MAX_PATH];
         GetFinalPathNameByHandleW(file, final, 2 * MAX_PATH, 0);
@@ -390,7 +401,7 @@ void SaveSteps()
         GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &descriptor);
         LocalFree(descriptor);
     });
-    time("basic-information", [&] {
+    time("giving-basic-information", [&] {
         FILE_BASIC_INFO basic = {};
         basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
         SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
@@ -413,10 +424,6 @@ void SaveSteps()
         SetFilePointerEx(file, last, nullptr, FILE_BEGIN);
         SetEndOfFile(file);
         WriteFile(file, &byte, 1, &done, nullptr);
-    });
-    time("identity", [&] {
-        BY_HANDLE_FILE_INFORMATION information;
-        GetFileInformationByHandle(file, &information);
     });
     time("leftover-search", [&] {
         WIN32_FIND_DATAA found;

@@ -10,5 +10,5 @@ set grid
 set logscale xy
 plot data using 1:2 with linespoints title "Open (LoadDocument)", \
      data using 1:3 with linespoints dashtype 2 title "Open floor (ReadFile + SetDlgItemTextA)", \
-     data using 1:4 with linespoints title "Save (StoreDocument, flushed)", \
-     data using 1:5 with linespoints dashtype 2 title "Save floor (GetDlgItemTextA + WriteFile)"
+     data using 1:4 with linespoints title "Save (StoreDocument)", \
+     data using 1:5 with linespoints dashtype 2 title "Save floor (Unicode text converted + replace)"

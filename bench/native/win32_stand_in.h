@@ -16,7 +16,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#define MAX_PATH 260
 using DWORD = std::uint32_t;
+using ULONG = std::uint32_t;
+using LONGLONG = long long;
+using ULONGLONG = unsigned long long;
+using ULONG_PTR = std::uintptr_t;
+using HMODULE = void*;
+using LPCWSTR = const wchar_t*;
+using LPWSTR = wchar_t*;
 using BOOL = int;
 using UINT = unsigned;
 using HANDLE = void*;
@@ -29,13 +37,24 @@ using HCURSOR = struct NativeCursor*;
 using WORD = std::uint16_t;
 using BYTE = unsigned char;
 using WCHAR = wchar_t;
-using PACL = struct NativeAcl*;
+struct ACL {
+    WORD AceCount;
+};
+using PACL = ACL*;
 using PSID = void*;
 using PSECURITY_DESCRIPTOR = void*;
 using SECURITY_INFORMATION = DWORD;
 using SECURITY_DESCRIPTOR_CONTROL = WORD;
 enum SE_OBJECT_TYPE { SE_FILE_OBJECT = 1 };
-enum FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0, FileStreamInfo = 7, FileAllocationInfo = 5, FileDispositionInfo = 4 };
+enum FILE_INFO_BY_HANDLE_CLASS {
+    FileBasicInfo = 0,
+    FileStandardInfo = 1,
+    FileNameInfo = 2,
+    FileStreamInfo = 7,
+    FileAllocationInfo = 5,
+    FileDispositionInfo = 4
+};
+enum STREAM_INFO_LEVELS { FindStreamInfoStandard = 0 };
 
 struct CPINFO {
     UINT MaxCharSize;
@@ -44,7 +63,7 @@ struct FILETIME {
     DWORD dwLowDateTime, dwHighDateTime;
 };
 struct BY_HANDLE_FILE_INFORMATION {
-    DWORD nNumberOfLinks;
+    DWORD nNumberOfLinks, nFileIndexHigh, nFileIndexLow;
 };
 union LARGE_INTEGER {
     struct {
@@ -56,6 +75,19 @@ union LARGE_INTEGER {
 struct FILE_BASIC_INFO {
     LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
     DWORD FileAttributes;
+};
+struct FILE_STANDARD_INFO {
+    LARGE_INTEGER AllocationSize, EndOfFile;
+    DWORD NumberOfLinks;
+    BOOL DeletePending, Directory;
+};
+struct FILE_NAME_INFO {
+    DWORD FileNameLength;
+    WCHAR FileName[1];
+};
+struct WIN32_FIND_STREAM_DATA {
+    LARGE_INTEGER StreamSize;
+    WCHAR cStreamName[MAX_PATH + 36];
 };
 struct FILE_ALLOCATION_INFO {
     LARGE_INTEGER AllocationSize;
@@ -72,7 +104,6 @@ struct WIN32_FIND_DATAA {
     char cFileName[260];
 };
 
-#define MAX_PATH 260
 #define TRUE 1
 #define FALSE 0
 #define EN_CHANGE 0x0300
@@ -120,6 +151,19 @@ struct WIN32_FIND_DATAA {
 #define ERROR_UNABLE_TO_REMOVE_REPLACED 1175
 #define ERROR_LOCK_VIOLATION 33
 #define ERROR_MORE_DATA 234
+#define ERROR_HANDLE_EOF 38
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_USER_MAPPED_FILE 1224
+#define WC_NO_BEST_FIT_CHARS 0x400
+#define FILE_READ_ATTRIBUTES 0x80
+#define LOCALE_INVARIANT 0x7F
+#define NORM_IGNORECASE 1
+#define CSTR_EQUAL 2
+#define EM_GETSEL 0xB0
+#define EM_SETSEL 0xB1
+#define EM_SCROLLCARET 0xB7
+#define MB_YESNO 4
+#define WINAPI
 #define ERROR_SUCCESS 0
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define FILE_BEGIN 0
@@ -201,6 +245,8 @@ inline BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* 
     struct stat status;
     fstat(Fd(file), &status);
     information->nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
+    information->nFileIndexHigh = static_cast<DWORD>(static_cast<std::uint64_t>(status.st_ino) >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(status.st_ino);
     return TRUE;
 }
 // The final path with the platform's separators, as the real call gives it.
@@ -255,11 +301,29 @@ inline BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER to, LARGE_INTEGER*, DWOR
 }
 // Only what a rename over a plain file needs: nothing is carried.
 inline BOOL SetFileInformationByHandle(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD) { return TRUE; }
-inline BOOL GetFileInformationByHandleEx(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD)
+inline BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* into, DWORD)
 {
+    struct stat status;
+    fstat(Fd(file), &status);
+    if (kind == FileStandardInfo) {
+        auto* standard = static_cast<FILE_STANDARD_INFO*>(into);
+        *standard = {};
+        standard->EndOfFile.QuadPart = status.st_size;
+        standard->NumberOfLinks = static_cast<DWORD>(status.st_nlink);
+        return TRUE;
+    }
+    if (kind == FileBasicInfo) {
+        auto* basic = static_cast<FILE_BASIC_INFO*>(into);
+        *basic = {};
+        basic->LastWriteTime.QuadPart = static_cast<long long>(status.st_mtime);
+        basic->FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+        return TRUE;
+    }
     NativeLastError = ERROR_CALL_NOT_IMPLEMENTED;
     return FALSE;
 }
+inline HMODULE GetModuleHandleA(const char*) { return nullptr; }
+inline void* GetProcAddress(HMODULE, const char*) { return nullptr; }
 inline DWORD GetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL* access, PACL*,
                              PSECURITY_DESCRIPTOR* descriptor)
 {
@@ -374,3 +438,54 @@ inline int MultiByteToWideChar(UINT, DWORD, const char* bytes, int count, WCHAR*
         characters[i] = static_cast<unsigned char>(bytes[i]);
     return count;
 }
+
+// Wide names: the harness's paths are ASCII, so a character is a byte.
+inline int lstrlenW(const WCHAR* text) { return static_cast<int>(std::wcslen(text)); }
+inline WCHAR* lstrcpyW(WCHAR* to, const WCHAR* from) { return std::wcscpy(to, from); }
+inline WCHAR* lstrcatW(WCHAR* to, const WCHAR* from) { return std::wcscat(to, from); }
+inline int lstrcmpW(const WCHAR* a, const WCHAR* b) { return std::wcscmp(a, b); }
+inline int lstrcmpiW(const WCHAR* a, const WCHAR* b) { return wcscasecmp(a, b); }
+inline std::string Narrow(const WCHAR* text)
+{
+    std::string narrow;
+    for (; *text; ++text)
+        narrow += static_cast<char>(*text);
+    return narrow;
+}
+inline DWORD GetFinalPathNameByHandleW(HANDLE file, WCHAR* path, DWORD size, DWORD flags)
+{
+    char narrow[2 * MAX_PATH];
+    DWORD length = GetFinalPathNameByHandleA(file, narrow, sizeof narrow, flags);
+    if (length == 0 || length >= size)
+        return length;
+    for (DWORD i = 0; i <= length; ++i)
+        path[i] = static_cast<unsigned char>(narrow[i]);
+    return length;
+}
+inline DWORD GetLongPathNameW(const WCHAR* path, WCHAR* longPath, DWORD size)
+{
+    std::wcsncpy(longPath, path, size);
+    return static_cast<DWORD>(std::wcslen(longPath));
+}
+inline HANDLE FindFirstStreamW(const WCHAR*, STREAM_INFO_LEVELS, void*, DWORD)
+{
+    NativeLastError = ERROR_HANDLE_EOF;
+    return INVALID_HANDLE_VALUE;
+}
+inline BOOL FindNextStreamW(HANDLE, void*) { return FALSE; }
+inline HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD sharing, void* security, DWORD disposition,
+                          DWORD flags, HANDLE model)
+{
+    return CreateFileA(Narrow(path).c_str(), access, sharing, security, disposition, flags, model);
+}
+inline int CompareStringA(DWORD, DWORD, const char* a, int aLength, const char* b, int bLength)
+{
+    std::size_t la = aLength < 0 ? std::strlen(a) : static_cast<std::size_t>(aLength);
+    std::size_t lb = bLength < 0 ? std::strlen(b) : static_cast<std::size_t>(bLength);
+    return la == lb && strncasecmp(a, b, la) == 0 ? CSTR_EQUAL : 1;
+}
+inline BOOL GetAce(PACL, DWORD, void**) { return FALSE; }
+struct ACE_HEADER {
+    BYTE AceType, AceFlags;
+    WORD AceSize;
+};

@@ -117,8 +117,14 @@ bool FitsCodePage(const wchar_t* text, int length)
     if (GetACP() == CP_UTF8)
         return true;
     const StorableCharacters& storable = CodePageCharacters();
-    for (int i = 0; i < length; ++i) {
-        wchar_t c = text[i];
+    for (int i = 0; i < length;) {
+        // Plain ASCII four characters a test: a quarter of the time the
+        // look-up of each takes, and most text is mostly ASCII.
+        if (storable.asciiAsItIs && i + 4 <= length && (text[i] | text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
+            i += 4;
+            continue;
+        }
+        wchar_t c = text[i++];
         if ((c >= 0x80 || !storable.asciiAsItIs) && !storable.Holds(c))
             return false;
     }

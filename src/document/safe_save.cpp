@@ -4,7 +4,7 @@
 // ones. Only files that a rename would harm, or that cannot be renamed over,
 // are written in place, and then only once the file is sure to take the
 // new text's length.
-#include "code_page_names.h"
+#include "named_streams.h"
 #include "retry.h"
 #include "save_way.h"
 #include "side_files.h"
@@ -94,62 +94,6 @@ bool GiveWhatItCarries(HANDLE file, const Carried& carried)
         | (carried.access.isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
     return FileSystem.SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, carried.access.list, nullptr)
         == ERROR_SUCCESS;
-}
-
-UniqueFile OpenStream(const wchar_t* file, const wchar_t* stream, DWORD access, DWORD disposition)
-{
-    wchar_t name[2 * MAX_PATH];
-    if (lstrlenW(file) + lstrlenW(stream) >= 2 * MAX_PATH)
-        return nullptr;
-    lstrcpyW(name, file);
-    lstrcatW(name, stream);
-    HANDLE handle = FileSystem.CreateFileW(name, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                                           nullptr);
-    return UniqueFile(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
-
-bool CopyStream(const wchar_t* from, const wchar_t* to, const wchar_t* stream)
-{
-    UniqueFile source = OpenStream(from, stream, GENERIC_READ, OPEN_EXISTING);
-    UniqueFile copy = OpenStream(to, stream, GENERIC_WRITE, CREATE_ALWAYS);
-    if (!source || !copy)
-        return false;
-    char piece[4096];
-    for (;;) {
-        DWORD read = 0;
-        if (!FileSystem.ReadFile(source.get(), piece, sizeof piece, &read, nullptr))
-            return false;
-        if (read == 0)
-            return true;
-        if (!WriteAll(copy.get(), piece, read))
-            return false;
-    }
-}
-
-// Gives the new file each stream the old one has beside its main one (a
-// downloaded file's mark of origin). A file system that keeps no streams
-// has none to carry.
-bool CarryStreams(const char* from, const char* to)
-{
-    wchar_t wideFrom[MAX_PATH], wideTo[MAX_PATH];
-    if (!Widen(from, wideFrom, MAX_PATH) || !Widen(to, wideTo, MAX_PATH))
-        return false;
-    WIN32_FIND_STREAM_DATA stream;
-    HANDLE search = FileSystem.FindFirstStreamW(wideFrom, FindStreamInfoStandard, &stream, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_HANDLE_EOF || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED
-            || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
-    }
-    bool carried = true;
-    do {
-        if (lstrcmpiW(stream.cStreamName, L"::$DATA") != 0)
-            carried = CopyStream(wideFrom, wideTo, stream.cStreamName);
-    } while (carried && FileSystem.FindNextStreamW(search, &stream));
-    if (carried && GetLastError() != ERROR_HANDLE_EOF)
-        carried = false;
-    FindClose(search);
-    return carried;
 }
 
 // Makes sure the file takes the text's length before a byte of the old
@@ -311,13 +255,10 @@ bool Replace(HWND window, const char* path, const TargetFacts& facts, const char
         return true;
     }
     Discard(std::move(file), side);
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE) {
-        // One who may write the file but not remove it keeps it where it is.
-        if (!HeldByAnother(path))
-            return SaveInPlace(window, path, bytes, length);
-        error = ERROR_SHARING_VIOLATION;
-    }
-    if (IsPassingHold(error, false))  // another program held the file
+    // One who may write the file but not remove it keeps it where it is.
+    if ((error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE) && !HeldByAnother(path))
+        return SaveInPlace(window, path, bytes, length);
+    if (IsPassingHold(error, true))  // another program held the file
         ReportCannotOpen(window);
     else
         ReportCannotWrite(window);
