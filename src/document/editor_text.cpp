@@ -236,6 +236,6 @@ void ShowStoredText(HWND window, int editorId, const char* stored)
     // stays as saved.
     SetDlgItemTextA(window, editorId, stored);
     // The editor keeps a selection within its text.
-    SendMessageA(editor, EM_SETSEL, start, end);
+    SendMessageA(editor, EM_SETSEL, start, static_cast<LPARAM>(end));
     SendMessageA(editor, EM_SCROLLCARET, 0, 0);
 }
