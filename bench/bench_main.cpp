@@ -11,6 +11,8 @@
 //   bench memory-save MB  peak memory of opening and then saving it
 //   bench save-steps      what each call a save makes beside the replace
 //                         floor's costs
+//   bench save-calls      what a save spends in each call of the file-call
+//                         table
 //   bench startup EXE CLASS  time to the first shown window of EXE
 #include "document.h"
 #include "editor_text.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,26 +105,32 @@ void WriteWhole(const std::string& path, const std::string& bytes)
     CloseHandle(file);
 }
 
+// Bytes of a save's, in a buffer that nothing fills before they are put in.
+struct Bytes {
+    std::unique_ptr<char[]> data;
+    DWORD length = 0;
+};
+
 // The floor of taking the text for a save: the control's Unicode text,
 // converted to the code page, in a buffer of its own.
-std::string FloorTakeText(HWND window)
+Bytes FloorTakeText(HWND window)
 {
     HWND editor = GetDlgItem(window, EDITOR_ID);
     int characters = GetWindowTextLengthW(editor);
-    std::wstring text(static_cast<size_t>(characters) + 1, L'\0');
-    int copied = GetWindowTextW(editor, &text[0], characters + 1);
-    int length = WideCharToMultiByte(CP_ACP, 0, text.data(), copied, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), copied, &bytes[0], length, nullptr, nullptr);
+    std::unique_ptr<wchar_t[]> text(new wchar_t[static_cast<size_t>(characters) + 1]);
+    int copied = GetWindowTextW(editor, text.get(), characters + 1);
+    int length = WideCharToMultiByte(CP_ACP, 0, text.get(), copied, nullptr, 0, nullptr, nullptr);
+    Bytes bytes{std::unique_ptr<char[]>(new char[static_cast<size_t>(length) + 1]), static_cast<DWORD>(length)};
+    WideCharToMultiByte(CP_ACP, 0, text.get(), copied, bytes.data.get(), length, nullptr, nullptr);
     return bytes;
 }
 
 // A flushed write of the bytes to a file made new; nothing more.
-void FloorWriteNew(const std::string& path, const std::string& bytes)
+void FloorWriteNew(const std::string& path, const char* bytes, DWORD length)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    WriteFile(file, bytes, length, &written, nullptr);
     FlushFileBuffers(file);
     CloseHandle(file);
 }
@@ -129,10 +138,10 @@ void FloorWriteNew(const std::string& path, const std::string& bytes)
 // The floor of a safe save: what any atomic replace must do. A new file in
 // the same folder, created, written, flushed and closed, renamed over the
 // old file.
-void FloorReplace(const std::string& path, const std::string& bytes)
+void FloorReplace(const std::string& path, const char* bytes, DWORD length)
 {
     const std::string side = path + ".floor-side";
-    FloorWriteNew(side, bytes);
+    FloorWriteNew(side, bytes, length);
     MoveFileExA(side.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
@@ -160,7 +169,8 @@ void Transfer(HWND window)
         std::string secondName = target + ".second-name", newTarget = target + ".new";
         lstrcpyA(DocumentPath, source.c_str());
         LoadDocument(window, EDITOR_ID);
-        const std::string bytes = FloorTakeText(window);
+        const Bytes taken = FloorTakeText(window);
+        const std::string bytes(taken.data.get(), taken.length);
         WriteWhole(target, bytes);
         WriteWhole(floorTarget, bytes);
         WriteWhole(inPlaceTarget, bytes);
@@ -170,21 +180,24 @@ void Transfer(HWND window)
                                                 StoreDocument(window, EDITOR_ID);
                                             },
                                             [&] {
-                                                std::string taken = FloorTakeText(window);
-                                                FloorReplace(floorTarget, taken);
+                                                Bytes taken = FloorTakeText(window);
+                                                FloorReplace(floorTarget, taken.data.get(), taken.length);
                                             },
                                             [&] {
                                                 SaveSafely(window, target.c_str(), bytes.data(),
                                                            static_cast<DWORD>(bytes.size()));
                                             },
-                                            [&] { FloorReplace(floorTarget, bytes); },
+                                            [&] {
+                                                FloorReplace(floorTarget, bytes.data(),
+                                                             static_cast<DWORD>(bytes.size()));
+                                            },
                                             [&] {
                                                 lstrcpyA(DocumentPath, inPlaceTarget.c_str());
                                                 StoreDocument(window, EDITOR_ID);
                                             },
                                             [&] {
                                                 DeleteFileA(newTarget.c_str());
-                                                FloorWriteNew(newTarget, bytes);
+                                                FloorWriteNew(newTarget, bytes.data(), static_cast<DWORD>(bytes.size()));
                                             },
                                             // Taking the text (Unicode, checked against
                                             // the code page, converted), beside its floor.
@@ -202,6 +215,70 @@ void Transfer(HWND window)
         for (const std::string& path : {source, target, floorTarget, inPlaceTarget, secondName, newTarget})
             DeleteFileA(path.c_str());
     }
+}
+
+// What each call of the file-call table costs a save of 1 KB, summed over
+// its calls in a save, and what the calls outside the table (the looks at
+// the file, closing handles) cost together.
+const int TimedCalls = 14;
+double Spent[TimedCalls];
+int Calls[TimedCalls];
+const char* CallNames[TimedCalls];
+
+// A stand-in that times the table's own call.
+template <int Id, typename F> struct Timer;
+template <int Id, typename R, typename... A> struct Timer<Id, R(WINAPI*)(A...)> {
+    static inline R(WINAPI* original)(A...);
+    static R WINAPI Call(A... a)
+    {
+        double start = Seconds();
+        R result = original(a...);
+        Spent[Id] += Seconds() - start;
+        ++Calls[Id];
+        return result;
+    }
+};
+
+template <int Id, typename F> void TimeCall(F& call, const char* name)
+{
+    Timer<Id, F>::original = call;
+    call = Timer<Id, F>::Call;
+    CallNames[Id] = name;
+}
+
+void SaveCalls()
+{
+    TimeCall<0>(FileSystem.CreateFileA, "CreateFileA");
+    TimeCall<1>(FileSystem.ReadFile, "ReadFile");
+    TimeCall<2>(FileSystem.WriteFile, "WriteFile");
+    TimeCall<3>(FileSystem.SetEndOfFile, "SetEndOfFile");
+    TimeCall<4>(FileSystem.FlushFileBuffers, "FlushFileBuffers");
+    TimeCall<5>(FileSystem.SetFileInformationByHandle, "SetFileInformationByHandle");
+    TimeCall<6>(FileSystem.MoveFileExA, "MoveFileExA");
+    TimeCall<7>(FileSystem.DeleteFileA, "DeleteFileA");
+    TimeCall<8>(FileSystem.GetSecurityInfo, "GetSecurityInfo");
+    TimeCall<9>(FileSystem.SetSecurityInfo, "SetSecurityInfo");
+    TimeCall<10>(FileSystem.GetFinalPathNameByHandleW, "GetFinalPathNameByHandleW");
+    TimeCall<11>(FileSystem.GetLongPathNameW, "GetLongPathNameW");
+    TimeCall<12>(FileSystem.FindFirstStreamW, "FindFirstStreamW");
+    TimeCall<13>(FileSystem.CreateFileW, "CreateFileW");
+    const std::string path = TempPath("bench-calls.txt");
+    const std::string bytes(1024, 'n');
+    WriteWhole(path, bytes);
+    const int rounds = 200;
+    double start = Seconds();
+    for (int i = 0; i < rounds; ++i)
+        SaveSafely(nullptr, path.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
+    double total = Seconds() - start, counted = 0;
+    for (int id = 0; id < TimedCalls; ++id) {
+        if (Calls[id] != 0)
+            std::printf("save-call %s %.1f %.1f\n", CallNames[id], static_cast<double>(Calls[id]) / rounds,
+                        Spent[id] / rounds * 1e6);
+        counted += Spent[id];
+    }
+    std::printf("save-call outside-the-table - %.1f\n", (total - counted) / rounds * 1e6);
+    std::printf("save-call whole-save - %.1f\n", total / rounds * 1e6);
+    DeleteFileA(path.c_str());
 }
 
 // The same as the Open figures for one size, with the floor run first in
@@ -431,9 +508,15 @@ void SaveSteps()
         if (search != INVALID_HANDLE_VALUE)
             FindClose(search);
     });
+    time("stamp-after-save", [&] { RememberDocumentFileAt(path.c_str()); });
     CloseHandle(file);
-    DeleteFileA(path.c_str());
-    DeleteFileA(side.c_str());
+    // The whole of it: the fixed part of a save is the difference.
+    const std::string bytes(1024, 'n'), floorPath = path + ".floor";
+    WriteWhole(floorPath, bytes);
+    time("whole-save", [&] { SaveSafely(nullptr, path.c_str(), bytes.data(), static_cast<DWORD>(bytes.size())); });
+    time("whole-replace-floor", [&] { FloorReplace(floorPath, bytes.data(), static_cast<DWORD>(bytes.size())); });
+    for (const std::string& made : {path, side, floorPath})
+        DeleteFileA(made.c_str());
 }
 
 } // namespace
@@ -447,6 +530,10 @@ int main(int argc, char** argv)
     }
     if (mode == "write-document" && argc == 3) {
         WriteDocument(std::atoi(argv[2]));
+        return 0;
+    }
+    if (mode == "save-calls") {
+        SaveCalls();
         return 0;
     }
     if (mode == "save-steps") {

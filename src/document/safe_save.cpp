@@ -181,7 +181,7 @@ bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length
         ReportCannotOpen(window);
         return false;
     }
-    if (WriteWhole(file.get(), bytes, length))
+    if (WriteNew(file.get(), bytes, length))
         return true;
     if (!DeleteThrough(file.get())) {
         file.reset();
@@ -232,7 +232,7 @@ bool Replace(HWND window, const char* path, const TargetFacts& facts, const char
         return false;
     }
     // Where both copies do not fit, the save fails and the old file stays.
-    if (!WriteWhole(file.get(), bytes, length)) {
+    if (!WriteNew(file.get(), bytes, length)) {
         Discard(std::move(file), side);
         ReportCannotWrite(window);
         return false;

@@ -51,6 +51,11 @@ bool WriteWhole(HANDLE file, const char* bytes, DWORD length)
     return FileSystem.FlushFileBuffers(file) != 0;
 }
 
+bool WriteNew(HANDLE file, const char* bytes, DWORD length)
+{
+    return WriteAll(file, bytes, length) && FileSystem.FlushFileBuffers(file) != 0;
+}
+
 const char* FileNamePart(const char* path)
 {
     const char* name = path;

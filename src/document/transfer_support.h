@@ -46,6 +46,9 @@ bool WriteAll(HANDLE file, const char* bytes, DWORD length);
 // Writes every byte from the file's start, ends a disk file after them and
 // flushes them to the disk; false on any failure.
 bool WriteWhole(HANDLE file, const char* bytes, DWORD length);
+// The same for a file the save created itself, which has no old end to
+// cut.
+bool WriteNew(HANDLE file, const char* bytes, DWORD length);
 
 // The file name at the end of a path.
 const char* FileNamePart(const char* path);

@@ -2,6 +2,7 @@
 #include "editor_process.h"
 
 #include "built_program.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,8 @@ void ClickCloseBox(HWND window)
 
 void PutOnClipboard(const std::string& text)
 {
+    // Another test's text put there meanwhile would be pasted instead.
+    OwnUntilTheEnd("clipboard");
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
@@ -309,6 +312,7 @@ void ClickInside(HWND window)
 
 void PutOnClipboard(const std::wstring& text)
 {
+    OwnUntilTheEnd("clipboard");
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -291,14 +292,33 @@ std::string Setting(const char* name)
 
 } // namespace
 
+void OwnUntilTheEnd(const std::string& what)
+{
+    static std::set<std::string> owned;
+    if (owned.count(what))
+        return;
+    HANDLE lock = CreateMutexA(nullptr, FALSE, ("scrivet-test-" + what).c_str());
+    const DWORD waited = lock ? WaitForSingleObject(lock, INFINITE) : WAIT_FAILED;
+    EXPECT_TRUE(waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) << "the lock of " << what;
+    owned.insert(what);
+}
+
+// A small disk is one test's at a time: one that fills it would fail
+// another's save, and another's file would show in its listing.
 std::string SmallDisk()
 {
-    return Setting("SCRIVET_SMALL_DISK");
+    const std::string disk = Setting("SCRIVET_SMALL_DISK");
+    if (!disk.empty())
+        OwnUntilTheEnd("small-disk");
+    return disk;
 }
 
 std::string SecondSmallDisk()
 {
-    return Setting("SCRIVET_SECOND_SMALL_DISK");
+    const std::string disk = Setting("SCRIVET_SECOND_SMALL_DISK");
+    if (!disk.empty())
+        OwnUntilTheEnd("second-small-disk");
+    return disk;
 }
 
 std::string FileInClosedFolder()

@@ -77,8 +77,16 @@ private:
 // read-only mount (SCRIVET_READ_ONLY_FILE), which then holds its own bytes.
 std::string ReadOnlyFile(const TempFolder& folder, const std::string& bytes);
 
+// Makes the calling process the only test to use what is named (a small
+// disk, the clipboard) from now until it ends: another that asks for it
+// waits until then. Each test runs in a process of its own, and the system
+// lets go of the lock of a process that ended.
+void OwnUntilTheEnd(const std::string& what);
+
 // The drive of a small disk that fills up (a test session run as root
 // mounts one and names it in SCRIVET_SMALL_DISK), or "" when there is none.
+// The calling process has it to itself from then on: another test that
+// asks for it waits until this one ends.
 std::string SmallDisk();
 // Another such disk, for a test that needs one to itself.
 std::string SecondSmallDisk();
