@@ -37,18 +37,6 @@ const SaveCase SaveCases[] = {
      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false},
 };
 
-// The file a path leads to, told apart from any other by its volume and
-// index; a replace gives the name another file.
-unsigned long long FileIdentity(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION information = {};
-    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
-    CloseHandle(file);
-    return (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-}
-
 TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
 {
     for (const SaveCase& c : SaveCases) {

@@ -21,17 +21,6 @@ std::map<std::string, std::string> Contents(const TempFolder& place)
     return contents;
 }
 
-// Which file a path leads to: a replace gives the name another file.
-unsigned long long FileIndex(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION information = {};
-    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
-    CloseHandle(file);
-    return (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-}
-
 class UntouchedTest : public DocumentTest {
 protected:
     void TearDown() override
@@ -380,14 +369,14 @@ TEST_F(UntouchedTest, TheStreamsBesideAFileGoWithItsNewText)
         FileSystem.FindFirstStreamW = ListMarkOfOrigin;
         FileSystem.FindNextStreamW = NextMarkOfOrigin;
         FileSystem.CreateFileW = OpenStreamAsFile;
-        const unsigned long long before = FileIndex(path);
+        const unsigned long long before = FileIdentity(path);
 
         Save(path, "the new text");
 
         FileSystem = real;
         EXPECT_EQ(ReadBytes(path), "the new text");
         EXPECT_EQ(place.Names(), std::vector<std::string>{"downloaded.txt"});
-        EXPECT_EQ(FileIndex(path) == before, c.copyRefused) << "written in place only where the streams stay behind";
+        EXPECT_EQ(FileIdentity(path) == before, c.copyRefused) << "written in place only where the streams stay behind";
         if (c.copyRefused) {
             EXPECT_TRUE(StreamCopiedFor.empty());
         } else {

@@ -356,14 +356,29 @@ void MakeLinuxSymlink(const std::string& folder, const std::string& target, cons
         << "no link " << link;
 }
 
-unsigned long LinkCount(const std::string& path)
+namespace {
+
+BY_HANDLE_FILE_INFORMATION InformationOf(const std::string& path)
 {
     HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     BY_HANDLE_FILE_INFORMATION information = {};
     EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
     CloseHandle(file);
-    return information.nNumberOfLinks;
+    return information;
+}
+
+} // namespace
+
+unsigned long LinkCount(const std::string& path)
+{
+    return InformationOf(path).nNumberOfLinks;
+}
+
+unsigned long long FileIdentity(const std::string& path)
+{
+    const BY_HANDLE_FILE_INFORMATION information = InformationOf(path);
+    return (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
 }
 
 void MakeSparseFile(const std::string& path, unsigned long long size)

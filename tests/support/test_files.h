@@ -121,5 +121,9 @@ void MakeLinuxSymlink(const std::string& folder, const std::string& target, cons
 // How many names (hard links) the file has.
 unsigned long LinkCount(const std::string& path);
 
+// The file a path leads to, told apart from any other on its volume by its
+// index: a replace gives the name another file.
+unsigned long long FileIdentity(const std::string& path);
+
 // Makes a sparse file of the given size, with no data written.
 void MakeSparseFile(const std::string& path, unsigned long long size);
