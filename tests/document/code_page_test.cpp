@@ -115,6 +115,9 @@ TEST(CodePageEditorTest, TypedJapaneseIsSavedByteForByte)
     EXPECT_EQ(ReadBytes(path), "\x93\xFA\x96\x7B\x8C\xEA ok");
 
     SendMessageW(editor.Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    // The menu's keys go to the window that has the focus: the editor's
+    // again only once the dialog is gone.
+    ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); })) << "the dialog closed";
     PickFromFileMenu('O');
     editor.ChooseInFileDialog("", path);
     EXPECT_TRUE(WaitUntil([&] { return editor.UnicodeText() == typed; }));

@@ -273,6 +273,9 @@ TEST_F(EditorTest, TypedCharactersTheCodePageHoldsAreSavedByteForByte)
     EXPECT_EQ(ReadBytes(path), "caf\xE9 \x80 \xFC\xDF");
 
     SendMessageW(editor.Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    // The menu's keys go to the window that has the focus: the editor's
+    // again only once the dialog is gone.
+    ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); })) << "the dialog closed";
     PickFromFileMenu('O');
     editor.ChooseInFileDialog("Open", path);
     EXPECT_TRUE(WaitUntil([&] { return editor.UnicodeText() == L"caf\xE9 \x20AC \xFC\xDF"; }));
