@@ -60,13 +60,16 @@ double Time(const std::function<void()>& action, int runs)
 
 // The medians of the program's and the floor's action, run by turns after
 // one unmeasured run of each, so that drift in the machine hits both alike.
+// Each turn starts one action further on, so that no action always follows
+// the same one: a flush pays for what the writes before it left the disk.
 std::vector<double> Compare(const std::vector<std::function<void()>>& actions, int runs)
 {
     std::vector<std::vector<double>> times(actions.size());
     for (const auto& action : actions)
         action();
     for (int i = 0; i < runs; ++i) {
-        for (size_t a = 0; a < actions.size(); ++a) {
+        for (size_t k = 0; k < actions.size(); ++k) {
+            const size_t a = (static_cast<size_t>(i) + k) % actions.size();
             double start = Seconds();
             actions[a]();
             times[a].push_back(Seconds() - start);
