@@ -60,8 +60,8 @@ double Time(const std::function<void()>& action, int runs)
 
 // The medians of the program's and the floor's action, run by turns after
 // one unmeasured run of each, so that drift in the machine hits both alike.
-// Each turn starts one action further on, so that no action always follows
-// the same one: a flush pays for what the writes before it left the disk.
+// Each turn starts one action further on, so that no action is always the
+// first of its turn.
 std::vector<double> Compare(const std::vector<std::function<void()>>& actions, int runs)
 {
     std::vector<std::vector<double>> times(actions.size());
