@@ -13,7 +13,8 @@
 //                         floor's costs
 //   bench save-calls      what a save spends in each call of the file-call
 //                         table
-//   bench startup EXE CLASS  time to the first shown window of EXE
+//   bench startup LABEL EXE CLASS...  time to the first shown window of
+//                         each EXE, their starts by turns
 #include "document.h"
 #include "editor_text.h"
 #include "editor_window.h"
@@ -406,30 +407,52 @@ void Memory(HWND window, int megabytes, bool save)
     Sleep(3000);
 }
 
-void Startup(const char* program, const char* className)
+// Seconds from the start of the program to its first shown window of the
+// class, which it is then asked to close.
+double StartOnce(const char* program, const char* className)
 {
-    std::vector<double> times;
-    for (int run = 0; run < 7; ++run) {
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process = {};
-        double start = Seconds();
-        if (!CreateProcessA(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-            return;
-        HWND window = nullptr;
-        while (!window && Seconds() - start < 30) {
-            window = FindWindowA(className, nullptr);
-            if (window && !IsWindowVisible(window))
-                window = nullptr;
-        }
-        times.push_back(Seconds() - start);
-        PostMessageA(window, WM_CLOSE, 0, 0);
-        WaitForSingleObject(process.hProcess, 10000);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    double start = Seconds();
+    if (!CreateProcessA(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    HWND window = nullptr;
+    while (!window && Seconds() - start < 30) {
+        window = FindWindowA(className, nullptr);
+        if (window && !IsWindowVisible(window))
+            window = nullptr;
     }
-    std::sort(times.begin(), times.end());
-    std::printf("startup %s %.4f\n", className, times[times.size() / 2]);
+    double seconds = Seconds() - start;
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return seconds;
+}
+
+// The programs' starts by turns, each turn beginning one program further
+// on, so that the machine's drift during the series hits all alike. Each
+// program comes as its label, its path and its window's class.
+void Startup(int count, char** programs)
+{
+    const int each = 3;
+    const size_t kinds = static_cast<size_t>(count / each);
+    std::vector<std::vector<double>> times(kinds);
+    for (int run = 0; run < 25; ++run) {
+        for (size_t k = 0; k < kinds; ++k) {
+            const size_t a = (static_cast<size_t>(run) + k) % kinds;
+            double seconds = StartOnce(programs[a * each + 1], programs[a * each + 2]);
+            if (seconds < 0)
+                return;
+            times[a].push_back(seconds);
+            // What the closed program's end still costs the server is not
+            // the next start's.
+            Sleep(100);
+        }
+    }
+    for (size_t k = 0; k < kinds; ++k)
+        std::printf("startup %s %.4f\n", programs[k * each], Median(times[k]));
 }
 
 // Each call a save makes beside the replace floor's, on a 1 KB file, timed
@@ -527,8 +550,8 @@ void SaveSteps()
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "startup" && argc == 4) {
-        Startup(argv[2], argv[3]);
+    if (mode == "startup" && argc > 2 && (argc - 2) % 3 == 0) {
+        Startup(argc - 2, argv + 2);
         return 0;
     }
     if (mode == "write-document" && argc == 3) {
