@@ -260,7 +260,7 @@ void SaveCalls()
     TimeCall<5>(FileSystem.SetFileInformationByHandle, "SetFileInformationByHandle");
     TimeCall<6>(FileSystem.MoveFileExA, "MoveFileExA");
     TimeCall<7>(FileSystem.DeleteFileA, "DeleteFileA");
-    TimeCall<8>(FileSystem.GetSecurityInfo, "GetSecurityInfo");
+    TimeCall<8>(FileSystem.GetKernelObjectSecurity, "GetKernelObjectSecurity");
     TimeCall<9>(FileSystem.SetSecurityInfo, "SetSecurityInfo");
     TimeCall<10>(FileSystem.GetFinalPathNameByHandleW, "GetFinalPathNameByHandleW");
     TimeCall<11>(FileSystem.GetLongPathNameW, "GetLongPathNameW");
@@ -499,6 +499,13 @@ void SaveSteps()
     });
     time("open-target+close", [&] { CloseHandle(opened(GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0)); });
     time("access-list", [&] {
+        alignas(void*) char descriptor[512];
+        DWORD needed = 0;
+        GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor, sizeof descriptor, &needed);
+    });
+    // The same through the call that asks the system twice (for the size,
+    // then for the list), which the save no longer makes.
+    time("access-list-asked-twice", [&] {
         PACL list = nullptr;
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &descriptor);

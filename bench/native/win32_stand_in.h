@@ -324,12 +324,18 @@ inline BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS 
 }
 inline HMODULE GetModuleHandleA(const char*) { return nullptr; }
 inline void* GetProcAddress(HMODULE, const char*) { return nullptr; }
-inline DWORD GetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL* access, PACL*,
-                             PSECURITY_DESCRIPTOR* descriptor)
+// No access list: the descriptor holds none.
+inline BOOL GetKernelObjectSecurity(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, DWORD* needed)
 {
+    *needed = 0;
+    return TRUE;
+}
+inline BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR, BOOL* present, PACL* access, BOOL* defaulted)
+{
+    *present = FALSE;
     *access = nullptr;
-    *descriptor = nullptr;
-    return ERROR_SUCCESS;
+    *defaulted = FALSE;
+    return TRUE;
 }
 inline DWORD SetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL)
 {
@@ -340,6 +346,8 @@ inline BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPT
     *control = 0;
     return TRUE;
 }
+#define LMEM_FIXED 0
+inline void* LocalAlloc(UINT, std::size_t size) { return std::malloc(size); }
 inline void* LocalFree(void* block)
 {
     std::free(block);

@@ -3,6 +3,6 @@
 
 FileCalls FileSystem = {
     ::CreateFileA, ::ReadFile, ::WriteFile, ::SetEndOfFile, ::FlushFileBuffers, ::SetFileInformationByHandle,
-    ::MoveFileExA, ::DeleteFileA, ::GetSecurityInfo, ::SetSecurityInfo, ::GetFinalPathNameByHandleW,
+    ::MoveFileExA, ::DeleteFileA, ::GetKernelObjectSecurity, ::SetSecurityInfo, ::GetFinalPathNameByHandleW,
     ::GetLongPathNameW, ::FindFirstStreamW, ::FindNextStreamW, ::CreateFileW,
 };

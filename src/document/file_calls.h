@@ -20,7 +20,7 @@ struct FileCalls {
     decltype(&::DeleteFileA) DeleteFileA;
     // Who may use the file: the platform here keeps no access list of a
     // file's own, so only a stand-in can show that one is carried over.
-    decltype(&::GetSecurityInfo) GetSecurityInfo;
+    decltype(&::GetKernelObjectSecurity) GetKernelObjectSecurity;
     decltype(&::SetSecurityInfo) SetSecurityInfo;
     // The names the system hands back, in their wide form.
     decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;

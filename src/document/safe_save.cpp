@@ -17,21 +17,39 @@ namespace {
 
 using UniqueDescriptor = std::unique_ptr<void, decltype(&LocalFree)>;
 
-// Who may do what with a file, as its access list says.
+// Who may do what with a file, as its access list says. Most lists fit
+// the room kept here; a longer one is given room of its own.
 struct Access {
+    Access() = default;
+    Access(const Access&) = delete;  // the list points into the descriptor
+    Access& operator=(const Access&) = delete;
     PACL list = nullptr;
     bool isProtected = false;  // refuses what its folder passes on
-    UniqueDescriptor descriptor{nullptr, LocalFree};
+    alignas(void*) char room[512];
+    UniqueDescriptor longer{nullptr, LocalFree};
 };
 
+// One request of the system where the list fits the room (each is a round
+// trip to the server under Wine, and the usual way asks twice).
 bool ReadAccess(HANDLE file, Access& access)
 {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (FileSystem.GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access.list,
-                                   nullptr, &descriptor)
-        != ERROR_SUCCESS)
+    PSECURITY_DESCRIPTOR descriptor = access.room;
+    DWORD needed = 0;
+    if (!FileSystem.GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor, sizeof access.room,
+                                            &needed)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return false;
+        access.longer.reset(LocalAlloc(LMEM_FIXED, needed));
+        descriptor = access.longer.get();
+        if (!descriptor
+            || !FileSystem.GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor, needed, &needed))
+            return false;
+    }
+    BOOL present = FALSE, defaulted = FALSE;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &access.list, &defaulted))
         return false;
-    access.descriptor.reset(descriptor);
+    if (!present)
+        access.list = nullptr;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     access.isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);

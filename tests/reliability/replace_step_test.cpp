@@ -7,7 +7,9 @@
 
 #include <sddl.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -85,16 +87,23 @@ bool Names(HANDLE file, const wchar_t* name)
 }
 
 // The old file's list is the one carried; the new file has its own.
-DWORD WINAPI AccessOfTheOldFile(HANDLE file, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner,
-                                PSID* group, PACL* access, PACL* audit, PSECURITY_DESCRIPTOR* descriptor)
+BOOL WINAPI AccessOfTheOldFile(HANDLE file, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR into, DWORD room,
+                               LPDWORD needed)
 {
     if (!Names(file, L"\\target.txt"))
-        return GetSecurityInfo(file, type, what, owner, group, access, audit, descriptor);
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(CarriedAccess, SDDL_REVISION_1, descriptor, nullptr))
-        return GetLastError();
-    BOOL present = FALSE, defaulted = FALSE;
-    GetSecurityDescriptorDacl(*descriptor, &present, access, &defaulted);
-    return ERROR_SUCCESS;
+        return GetKernelObjectSecurity(file, what, into, room, needed);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ULONG size = 0;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(CarriedAccess, SDDL_REVISION_1, &descriptor, &size))
+        return FALSE;
+    *needed = size;
+    const bool fits = size <= room;
+    if (fits)
+        std::memcpy(into, descriptor, size);
+    LocalFree(descriptor);
+    if (!fits)
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return fits;
 }
 
 DWORD WINAPI AccessOfTheNewFile(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION what, PSID, PSID, PACL access, PACL)
@@ -270,9 +279,14 @@ TEST_F(ReplaceStepTest, TheNewFileGetsTheOldOnesAccessList)
         const char* access;
         bool protectedList;
     };
+    // A list of many entries takes more room than most.
+    std::string many = "D:(A;;GR;;;BG)";
+    for (int user = 1000; user < 1040; ++user)
+        many += "(A;;FA;;;S-1-5-21-1-2-3-" + std::to_string(user) + ")";
     const Case cases[] = {
         {"shared with Guests besides", "D:(A;;GR;;;BG)(A;;FA;;;WD)", false},
         {"refusing what the folder passes on", "D:P(A;;GR;;;BG)(A;;FA;;;WD)", true},
+        {"of many entries", many.c_str(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,7 +294,7 @@ TEST_F(ReplaceStepTest, TheNewFileGetsTheOldOnesAccessList)
         SaveOver(place, Target::Plain, "the new text");
         CarriedAccess = c.access;
         GivenGuestsRead = GivenProtected = false;
-        FileSystem.GetSecurityInfo = AccessOfTheOldFile;
+        FileSystem.GetKernelObjectSecurity = AccessOfTheOldFile;
         FileSystem.SetSecurityInfo = AccessOfTheNewFile;
 
         EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
