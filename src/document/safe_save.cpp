@@ -179,9 +179,11 @@ UniqueFile OpenTarget(const char* path, DWORD access)
 
 const DWORD InPlaceAccess = GENERIC_READ | GENERIC_WRITE;
 
-bool SaveInPlace(HWND window, const char* path, const char* bytes, DWORD length)
+// Through the handle the look at the file opened for the save, where it
+// did.
+bool SaveInPlace(HWND window, const char* path, const char* bytes, DWORD length, UniqueFile held = nullptr)
 {
-    UniqueFile target = OpenTarget(path, InPlaceAccess);
+    UniqueFile target = held ? std::move(held) : OpenTarget(path, InPlaceAccess);
     if (!target) {
         ReportCannotOpen(window);
         return false;
@@ -225,9 +227,10 @@ bool HeldByAnother(const char* path)
 // The new file, written, flushed and given what the old one carries, takes
 // its name in one rename. The target stays open, sharing nothing, until
 // then, so no other program takes it meanwhile.
-bool Replace(HWND window, const char* path, const TargetFacts& facts, const char* bytes, DWORD length)
+bool Replace(HWND window, const char* path, const TargetFacts& facts, UniqueFile held, const char* bytes,
+             DWORD length)
 {
-    UniqueFile target = OpenTarget(path, InPlaceAccess | READ_CONTROL);
+    UniqueFile target = held ? std::move(held) : OpenTarget(path, SaveOverAccess);
     if (!target) {
         ReportCannotOpen(window);
         return false;
@@ -292,12 +295,13 @@ bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD 
     // the name it was given, so it is written where it is.
     if (!LongForm(documentPath, path))
         return SaveInPlace(window, documentPath, bytes, length);
-    TargetFacts facts = LookAtTarget(path);
+    UniqueFile held;
+    TargetFacts facts = LookAtTarget(path, held);
     SaveWay way = ChooseSaveWay(facts);
     if (way == SaveWay::FollowLink) {
         // The file the link leads to is saved there; the link stays.
         lstrcpyA(path, facts.elsewhere);
-        facts = LookAtTarget(path);
+        facts = LookAtTarget(path, held);
         way = ChooseSaveWay(facts);
         if (way == SaveWay::FollowLink)
             way = SaveWay::InPlace;
@@ -309,10 +313,10 @@ bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD 
     case SaveWay::CreateNew:
         return WriteNewFile(window, path, bytes, length);
     case SaveWay::InPlace:
-        return SaveInPlace(window, path, bytes, length);
+        return SaveInPlace(window, path, bytes, length, std::move(held));
     case SaveWay::Replace:
     case SaveWay::FollowLink:
         break;
     }
-    return Replace(window, path, facts, bytes, length);
+    return Replace(window, path, facts, std::move(held), bytes, length);
 }

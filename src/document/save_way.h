@@ -2,6 +2,8 @@
 // carries: the steps of the save are in safe_save.cpp.
 #pragma once
 
+#include "transfer_support.h"
+
 #include <windows.h>
 
 // What a save found at its path.
@@ -30,9 +32,15 @@ enum class SaveWay {
 
 SaveWay ChooseSaveWay(const TargetFacts& facts);
 
+// The access a save needs to the file it saves over: to read and write it,
+// and to read who may use it.
+const DWORD SaveOverAccess = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
+
 // Reads what the file at path, given by its long names, carries; never fails (what could not be
-// learned reads as a plain file's).
-TargetFacts LookAtTarget(const char* path);
+// learned reads as a plain file's). A file the save may write is opened once, for the save itself
+// (SaveOverAccess, shared with no one), and handed over in held; where that open fails, the file
+// is only asked about and held stays empty.
+TargetFacts LookAtTarget(const char* path, UniqueFile& held);
 
 // The path by its long names: a short (8.3) name is another spelling of the
 // same file, and the file keeps its long name. The path as it is where

@@ -70,9 +70,10 @@ DWORD ReparseTag(const char* path)
 
 } // namespace
 
-TargetFacts LookAtTarget(const char* path)
+TargetFacts LookAtTarget(const char* path, UniqueFile& held)
 {
     TargetFacts facts;
+    held.reset();
     facts.attributes = GetFileAttributesA(path);
     if (facts.attributes == INVALID_FILE_ATTRIBUTES) {
         facts.lookupError = GetLastError();
@@ -80,18 +81,26 @@ TargetFacts LookAtTarget(const char* path)
     }
     if (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         facts.reparseTag = ReparseTag(path);
-    UniqueFile file = OpenToAskAbout(path, 0);
+    // Under Wine each open is a round trip to the server: the file the save
+    // will write is asked about through the save's own handle. One try
+    // only: a file another program has open is waited for by the save.
+    const bool writable =
+        !(facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT));
+    if (writable)
+        held = OpenFile(path, SaveOverAccess, 0, OPEN_EXISTING);
+    UniqueFile asked = held ? nullptr : OpenToAskAbout(path, 0);
+    HANDLE file = held ? held.get() : asked.get();
     FILE_STANDARD_INFO standard;
     FILE_BASIC_INFO basic;
-    if (!file || !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard)
-        || !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic))
+    if (!file || !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
+        || !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
         return facts;
     facts.opened = true;
     facts.created = basic.CreationTime;
     facts.links = standard.NumberOfLinks;
-    facts.onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
+    facts.onDisk = GetFileType(file) == FILE_TYPE_DISK;
     if (facts.onDisk)
-        LearnWhereItLeads(path, file.get(), facts);
+        LearnWhereItLeads(path, file, facts);
     return facts;
 }
 

@@ -99,11 +99,13 @@ TEST_F(UntouchedTest, LeftoversGoWithTheNextSaveAndAFileInUseStays)
               (std::map<std::string, std::string>{{"notes.txt", "the new text"}, {live, "a save that runs"}}));
 }
 
-// The save's file shares nothing but its deletion while it is written: no
-// other program writes into it meanwhile.
+// The save's file shares nothing but its deletion while it is written, and
+// the old file stays held, shared with no one, until the new one takes its
+// name: no other program writes into either meanwhile (a change made to
+// the old file then would be lost unseen).
 HANDLE SideFile = INVALID_HANDLE_VALUE;
-std::string SideName;
-bool OthersCouldWrite;
+std::string SideName, OldName;
+bool OthersCouldWrite, OthersCouldWriteTheOldFile;
 
 HANDLE WINAPI NotingNewFiles(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
                              DWORD disposition, DWORD flags, HANDLE model)
@@ -116,35 +118,43 @@ HANDLE WINAPI NotingNewFiles(LPCSTR name, DWORD access, DWORD sharing, LPSECURIT
     return file;
 }
 
+bool AnotherCanWrite(const std::string& name)
+{
+    HANDLE other = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    if (other == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(other);
+    return true;
+}
+
 BOOL WINAPI WriteWhileAnotherTries(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written,
                                    LPOVERLAPPED overlapped)
 {
     if (file == SideFile) {
-        HANDLE other = CreateFileA(SideName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-        if (other != INVALID_HANDLE_VALUE) {
-            OthersCouldWrite = true;
-            CloseHandle(other);
-        }
+        OthersCouldWrite = OthersCouldWrite || AnotherCanWrite(SideName);
+        OthersCouldWriteTheOldFile = OthersCouldWriteTheOldFile || AnotherCanWrite(OldName);
     }
     return WriteFile(file, bytes, length, written, overlapped);
 }
 
-TEST_F(UntouchedTest, NoOtherProgramWritesIntoTheSavesFileWhileItIsWritten)
+TEST_F(UntouchedTest, NoOtherProgramWritesIntoEitherFileWhileTheNewTextIsWritten)
 {
     TempFolder place;
-    WriteBytes(place.Path("notes.txt"), OldBytes);
-    OthersCouldWrite = false;
+    OldName = place.Path("notes.txt");
+    WriteBytes(OldName, OldBytes);
+    OthersCouldWrite = OthersCouldWriteTheOldFile = false;
     SideFile = INVALID_HANDLE_VALUE;
     FileSystem.CreateFileA = NotingNewFiles;
     FileSystem.WriteFile = WriteWhileAnotherTries;
 
-    Save(place.Path("notes.txt"), "the new text");
+    Save(OldName, "the new text");
 
     FileSystem = real;
     EXPECT_NE(SideFile, INVALID_HANDLE_VALUE) << "the save made a file of its own";
     EXPECT_FALSE(OthersCouldWrite);
-    EXPECT_EQ(ReadBytes(place.Path("notes.txt")), "the new text");
+    EXPECT_FALSE(OthersCouldWriteTheOldFile);
+    EXPECT_EQ(ReadBytes(OldName), "the new text");
 }
 
 // A link (made on the Linux side) to a file whose name the code page cannot
