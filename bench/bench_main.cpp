@@ -160,6 +160,10 @@ void Transfer(HWND window)
         std::string source = TempPath("bench-" + name + ".txt"), target = TempPath("bench-out.txt");
         WriteWhole(source, MakeDocument(size.megabytes, size.singleLine));
         int runs = size.megabytes >= 50 ? 3 : 5;
+        // A save's flush takes now 50 ms, now 230 ms at 50 MB here (the
+        // virtual disk's writeback): its median needs many turns, which
+        // cost seconds where the opens cost minutes.
+        const int saveRuns = 15;
         std::vector<double> open = Compare({[&] {
                                                 lstrcpyA(DocumentPath, source.c_str());
                                                 LoadDocument(window, EDITOR_ID);
@@ -211,7 +215,7 @@ void Transfer(HWND window)
                                                 TextToStore(window, EDITOR_ID, length, replaced);
                                             },
                                             [&] { FloorTakeText(window); }},
-                                           runs * 2);
+                                           saveRuns);
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
         std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0],
                     save[1], save[2], save[3], save[4], save[5], save[6], save[7]);
