@@ -422,10 +422,14 @@ double StartOnce(const char* program, const char* className)
     if (!CreateProcessA(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return -1;
     HWND window = nullptr;
+    // Each look is a request to the server the starting program needs
+    // too: a look every millisecond, not as fast as the loop can ask.
     while (!window && Seconds() - start < 30) {
         window = FindWindowA(className, nullptr);
         if (window && !IsWindowVisible(window))
             window = nullptr;
+        if (!window)
+            Sleep(1);
     }
     double seconds = Seconds() - start;
     PostMessageA(window, WM_CLOSE, 0, 0);
