@@ -24,3 +24,19 @@ bool Widen(const char* name, wchar_t* wide, int length)
 {
     return MultiByteToWideChar(CP_ACP, 0, name, -1, wide, length) != 0;
 }
+
+bool SameFileName(const wchar_t* one, int oneLength, const wchar_t* other, int otherLength)
+{
+    return CompareStringOrdinal(one, oneLength, other, otherLength, TRUE) == CSTR_EQUAL;
+}
+
+bool SameFileName(const wchar_t* one, const wchar_t* other)
+{
+    return SameFileName(one, -1, other, -1);
+}
+
+bool SameFileName(const char* one, const char* other)
+{
+    wchar_t wideOne[MAX_PATH], wideOther[MAX_PATH];
+    return Widen(one, wideOne, MAX_PATH) && Widen(other, wideOther, MAX_PATH) && SameFileName(wideOne, wideOther);
+}

@@ -1,13 +1,19 @@
 // The file calls of the document code, reached through one table so that a
-// test can stand in for one of them: a disk that takes a few bytes a call,
+// test can stand in for any of them: a disk that takes a few bytes a call,
 // a write that fails part way, a rename another program holds up for a
-// moment, a name the system hands back that the code page cannot hold. The
-// program fills the table with the platform's own calls and never changes
-// it.
+// moment, a name the system hands back that the code page cannot hold, a
+// file system whose file ids mean nothing. Every call a load or a save
+// makes of the file system goes through it. The program fills the table
+// with the platform's own calls and never changes it.
 #pragma once
 
 #include <windows.h>
 #include <aclapi.h>
+
+// The system's own query of what it knows about an open file
+// (NtQueryInformationFile): the only call that gives a file's index
+// without the volume's serial number. Answers 0 on success.
+using QueryFileCall = LONG(WINAPI*)(HANDLE file, void* status, void* information, ULONG length, int kind);
 
 struct FileCalls {
     decltype(&::CreateFileA) CreateFileA;
@@ -30,6 +36,16 @@ struct FileCalls {
     decltype(&::FindFirstStreamW) FindFirstStreamW;
     decltype(&::FindNextStreamW) FindNextStreamW;
     decltype(&::CreateFileW) CreateFileW;
+    // What the save and the load ask about files and folders.
+    decltype(&::GetFileAttributesA) GetFileAttributesA;
+    decltype(&::FindFirstFileA) FindFirstFileA;
+    decltype(&::FindNextFileA) FindNextFileA;
+    decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;
+    decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+    decltype(&::GetFileSizeEx) GetFileSizeEx;
+    decltype(&::SetFilePointerEx) SetFilePointerEx;
+    decltype(&::GetFileType) GetFileType;
+    QueryFileCall QueryFile;
 };
 
 extern FileCalls FileSystem;

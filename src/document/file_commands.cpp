@@ -55,10 +55,8 @@ int FileSave(HWND window)
 {
     if (DocumentPath[0] == '\0' && !ChooseSavePath(window))
         return 0;
-    // Another program's change to the file is not overwritten unasked; a
-    // file that is gone is simply written again.
-    if (DocumentFileSince(DocumentPath) == FileSince::Changed && !ConfirmReplaceChanged(window))
-        return 0;
+    // Another program's change to the file is not overwritten unasked: the
+    // save asks once it holds the file.
     int stored = StoreDocument(window, EDITOR_ID);
     if (stored)
         DocumentModified = 0;

@@ -1,8 +1,46 @@
-// What the document's file was when the program last read or wrote it, so
-// that a save never overwrites another program's change unasked.
+// Which file a handle holds, and what the document's file was when the
+// program last read or wrote it, so that a save never overwrites another
+// program's change unasked.
 #include "file_stamp.h"
 
+#include "code_page_names.h"
+#include "document.h"
+
+#include <cstring>
+
 namespace {
+
+const int FileInternalInformation = 6;
+
+// An index that names no file in particular.
+bool MeansNothing(ULONGLONG index)
+{
+    return index == 0 || index == ~0ULL;
+}
+
+// The system's promise of a file's identity, where it gives one (Windows 8
+// and later): the volume's serial and the 128-bit id.
+struct FileId {
+    ULONGLONG volume;
+    BYTE id[16];
+};
+
+bool LongIdOf(HANDLE file, FileId& id)
+{
+    FILE_ID_INFO info;
+    if (!FileSystem.GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info))
+        return false;
+    id.volume = info.VolumeSerialNumber;
+    std::memcpy(id.id, info.FileId.Identifier, sizeof id.id);
+    BYTE none[16] = {}, all[16];
+    std::memset(all, 0xFF, sizeof all);
+    return std::memcmp(id.id, none, sizeof none) != 0 && std::memcmp(id.id, all, sizeof all) != 0;
+}
+
+bool UsableIndexOf(HANDLE file, ULONGLONG& index)
+{
+    return FileIndexOf(file, index) && !MeansNothing(index);
+}
 
 // The file, and the path it was read from or written to: a stamp says
 // nothing about the file at another path.
@@ -12,12 +50,59 @@ bool DocumentFileKnown;
 
 } // namespace
 
+bool FileIndexOf(HANDLE file, ULONGLONG& index)
+{
+    // The Win32 calls that give the index give the volume's serial number
+    // with it, which Wine learns anew each time from the disk (0.7 ms a
+    // call here, most of what a small save would cost beside its writing).
+    struct {
+        void* status;
+        ULONG_PTR information;
+    } result;
+    LARGE_INTEGER internal;
+    if (FileSystem.QueryFile(file, &result, &internal, sizeof internal, FileInternalInformation) == 0) {
+        index = static_cast<ULONGLONG>(internal.QuadPart);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!FileSystem.GetFileInformationByHandle(file, &information))
+        return false;
+    index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
+bool IndexesTellApart(HANDLE one, HANDLE other)
+{
+    ULONGLONG first = 0, second = 0;
+    return UsableIndexOf(one, first) && UsableIndexOf(other, second) && first != second;
+}
+
+Identity WhatIsAt(const char* path, HANDLE file)
+{
+    UniqueFile there = OpenToAskAbout(path);
+    if (!there)
+        return Identity::Unknown;
+    // A volume's serial of 0 is none known: Wine answers it for a file
+    // whose name the handle no longer leads to (a renamed one).
+    FileId ours, theirs;
+    if (LongIdOf(file, ours) && LongIdOf(there.get(), theirs)) {
+        bool sameVolume = ours.volume == theirs.volume || ours.volume == 0 || theirs.volume == 0;
+        return sameVolume && std::memcmp(ours.id, theirs.id, sizeof ours.id) == 0 ? Identity::Same : Identity::Other;
+    }
+    // Where either has none (before Windows 8), both are told by their
+    // indexes.
+    ULONGLONG one = 0, other = 0;
+    if (!UsableIndexOf(file, one) || !UsableIndexOf(there.get(), other))
+        return Identity::Unknown;
+    return one == other ? Identity::Same : Identity::Other;
+}
+
 bool StampOf(HANDLE file, FileStamp& stamp)
 {
     FILE_STANDARD_INFO standard;
     FILE_BASIC_INFO basic;
-    if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
-        || !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+    if (!FileSystem.GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
+        || !FileSystem.GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
         || !FileIndexOf(file, stamp.index))
         return false;
     stamp.size = standard.EndOfFile.QuadPart;
@@ -49,17 +134,20 @@ void ForgetDocumentFile()
     DocumentFileKnown = false;
 }
 
-FileSince DocumentFileSince(const char* path)
+bool MayWriteOver(HWND window, const char* documentPath, HANDLE held)
 {
-    if (!DocumentFileKnown || lstrcmpiA(path, DocumentFilePath) != 0)
-        return FileSince::Unknown;
-    UniqueFile file = OpenToAskAbout(path);
-    if (!file) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileSince::Gone : FileSince::Unknown;
-    }
     FileStamp now;
-    if (!StampOf(file.get(), now))
-        return FileSince::Unknown;
-    return now == DocumentFile ? FileSince::Unchanged : FileSince::Changed;
+    // Where nothing is remembered of that path, or the file cannot be asked
+    // about, the save goes on and its own steps report.
+    if (!DocumentFileKnown || !SameFileName(documentPath, DocumentFilePath) || !StampOf(held, now)
+        || now == DocumentFile)
+        return true;
+    // The question is no wait: it shows the arrow; the save goes on with
+    // the wait cursor.
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    if (!ConfirmReplaceChanged(window))
+        return false;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    RememberDocumentFile(documentPath, now);
+    return true;
 }

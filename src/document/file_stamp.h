@@ -1,12 +1,31 @@
-// What a file was when the program last read or wrote it: its size, its
-// last-write time and which file it is (its index on the volume of its
-// path). A file that differs in any of them has been changed, or
-// replaced, since.
+// Which file a handle holds, and what a file was when the program last read
+// or wrote it: its size, its last-write time and which file it is (its
+// index on the volume of its path). A file that differs in any of them has
+// been changed, or replaced, since.
 #pragma once
 
 #include "transfer_support.h"
 
 #include <windows.h>
+
+// Which file a handle holds among the files of its volume, whatever its
+// name: its file index, from the system's cheap query. Files of one folder,
+// or of one path, are on one volume. Some file systems answer 0 ("not
+// supported") or all ones ("cannot be established") for every file.
+bool FileIndexOf(HANDLE file, ULONGLONG& index);
+
+// Whether two files the program holds open tell themselves apart by their
+// indexes: neither answers an index that means nothing, and they differ.
+// Where they do not, no index can tell which file a name leads to.
+bool IndexesTellApart(HANDLE one, HANDLE other);
+
+// What the name at path leads to now, beside the file the handle holds, as
+// far as the system's file ids can tell: the volume's serial and the
+// file's 128-bit id where the system gives them for both (a 64-bit index
+// may be the same for two files there), else their indexes. Unknown where
+// there is no file at path, or the ids mean nothing.
+enum class Identity { Same, Other, Unknown };
+Identity WhatIsAt(const char* path, HANDLE file);
 
 struct FileStamp {
     LONGLONG size;
@@ -27,8 +46,9 @@ void RememberDocumentFile(const char* path, const FileStamp& stamp);
 void RememberDocumentFileAt(const char* path);
 void ForgetDocumentFile();
 
-enum class FileSince { Unchanged, Changed, Gone, Unknown };
-// What became of the document's file, at path, since it was remembered.
-// Unknown where nothing is remembered of that path, or the file cannot be
-// asked about.
-FileSince DocumentFileSince(const char* path);
+// Whether a save may write over the file it holds, reached from the
+// document's path: where it is the document's file and another program
+// changed it since the program last read or wrote it, the user is asked,
+// the file still held (so no other change lands while the question is
+// up). The version the user agreed to replace is asked about no more.
+bool MayWriteOver(HWND window, const char* documentPath, HANDLE held);

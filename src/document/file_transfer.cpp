@@ -110,6 +110,6 @@ int StoreDocument(HWND window, int editorId)
 // always asked about.
 int FileExists(const char* path)
 {
-    DWORD attributes = GetFileAttributesA(path);
+    DWORD attributes = FileSystem.GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -56,7 +56,7 @@ bool CarryStreams(const char* from, const char* to)
     }
     bool carried = true;
     do {
-        if (lstrcmpiW(stream.cStreamName, L"::$DATA") != 0)
+        if (!SameFileName(stream.cStreamName, L"::$DATA"))
             carried = CopyStream(wideFrom, wideTo, stream.cStreamName);
     } while (carried && FileSystem.FindNextStreamW(search, &stream));
     if (carried && GetLastError() != ERROR_HANDLE_EOF)

@@ -1,4 +1,4 @@
-// Steps of a save that another program may hold up for a moment.
+// Steps of a save that another program, or a moment's fault, may hold up.
 #pragma once
 
 #include <windows.h>
@@ -14,15 +14,15 @@ inline bool IsPassingHold(DWORD error, bool accessToo)
         || (accessToo && (error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE));
 }
 
-// Runs the step until it succeeds, or fails for another reason, or the
-// waits are over; GetLastError then tells why it failed.
-template <typename Step>
-bool Retried(Step step, bool accessToo = true)
+// Runs the step until it succeeds, or fails with an error that may not
+// pass, or the waits are over; GetLastError then tells why it failed.
+template <typename Step, typename MayPass>
+bool RetriedWhile(Step step, MayPass mayPass)
 {
     DWORD wait = 10, waited = 0;
     while (!step()) {
         DWORD error = GetLastError();
-        if (!IsPassingHold(error, accessToo) || waited >= 2000) {
+        if (!mayPass(error) || waited >= 2000) {
             SetLastError(error);
             return false;
         }
@@ -31,4 +31,18 @@ bool Retried(Step step, bool accessToo = true)
         wait = wait < 250 ? wait * 2 : 500;
     }
     return true;
+}
+
+template <typename Step>
+bool Retried(Step step, bool accessToo = true)
+{
+    return RetriedWhile(step, [accessToo](DWORD error) { return IsPassingHold(error, accessToo); });
+}
+
+// For what puts an old file back as it was: any failure may pass (a
+// network that drops for a moment, a disk that answers late).
+template <typename Step>
+bool Insisted(Step step)
+{
+    return RetriedWhile(step, [](DWORD) { return true; });
 }

@@ -4,77 +4,17 @@
 // ones. Only files that a rename would harm, or that cannot be renamed over,
 // are written in place, and then only once the file is sure to take the
 // new text's length.
+#include "access_list.h"
+#include "file_stamp.h"
 #include "named_streams.h"
 #include "retry.h"
 #include "save_way.h"
 #include "side_files.h"
 #include "transfer_support.h"
 
-#include <cstring>
 #include <utility>
 
 namespace {
-
-using UniqueDescriptor = std::unique_ptr<void, decltype(&LocalFree)>;
-
-// Who may do what with a file, as its access list says. Most lists fit
-// the room kept here; a longer one is given room of its own.
-struct Access {
-    Access() = default;
-    Access(const Access&) = delete;  // the list points into the descriptor
-    Access& operator=(const Access&) = delete;
-    PACL list = nullptr;
-    bool isProtected = false;  // refuses what its folder passes on
-    alignas(void*) char room[512];
-    UniqueDescriptor longer{nullptr, LocalFree};
-};
-
-// One request of the system where the list fits the room (each is a round
-// trip to the server under Wine, and the usual way asks twice).
-bool ReadAccess(HANDLE file, Access& access)
-{
-    PSECURITY_DESCRIPTOR descriptor = access.room;
-    DWORD needed = 0;
-    if (!FileSystem.GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor, sizeof access.room,
-                                            &needed)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-            return false;
-        access.longer.reset(LocalAlloc(LMEM_FIXED, needed));
-        descriptor = access.longer.get();
-        if (!descriptor
-            || !FileSystem.GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor, needed, &needed))
-            return false;
-    }
-    BOOL present = FALSE, defaulted = FALSE;
-    if (!GetSecurityDescriptorDacl(descriptor, &present, &access.list, &defaulted))
-        return false;
-    if (!present)
-        access.list = nullptr;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    access.isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
-    return true;
-}
-
-// The same entries in the same order, and the same protection.
-bool SameAccess(const Access& one, const Access& other)
-{
-    if (one.isProtected != other.isProtected || !one.list != !other.list)
-        return false;
-    if (!one.list)
-        return true;
-    if (one.list->AceCount != other.list->AceCount)
-        return false;
-    for (WORD i = 0; i < one.list->AceCount; ++i) {
-        void* a = nullptr;
-        void* b = nullptr;
-        if (!GetAce(one.list, i, &a) || !GetAce(other.list, i, &b)
-            || static_cast<ACE_HEADER*>(a)->AceSize != static_cast<ACE_HEADER*>(b)->AceSize
-            || std::memcmp(a, b, static_cast<ACE_HEADER*>(a)->AceSize) != 0)
-            return false;
-    }
-    return true;
-}
 
 // What the old file carries that a new file would not inherit: its
 // attributes, its creation time and who may do what with it.
@@ -94,67 +34,86 @@ bool ReadWhatItCarries(HANDLE target, const TargetFacts& facts, Carried& carried
     return ReadAccess(target, carried.access);
 }
 
-bool GiveWhatItCarries(HANDLE file, const Carried& carried)
+bool GiveWhatItCarries(const SideFile& side, const Carried& carried)
 {
     FILE_BASIC_INFO basic = {};
     basic.CreationTime = carried.created;
     basic.FileAttributes = carried.attributes;
-    if (!FileSystem.SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
+    if (!FileSystem.SetFileInformationByHandle(side.file.get(), FileBasicInfo, &basic, sizeof basic))
         return false;
     // A list is given only where the new file's own differs: giving one
     // rewrites it (under Wine, into the Linux file's mode, 644 into 775).
+    // A file made where the access list may not be set cannot be given one.
     Access own;
-    if (ReadAccess(file, own) && SameAccess(own, carried.access))
+    if (ReadAccess(side.file.get(), own) && SameAccess(own, carried.access))
         return true;
-    // The old file's own entries, and those the folder passes on unless the
-    // old file refused them.
-    SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION
-        | (carried.access.isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    return FileSystem.SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, carried.access.list, nullptr)
-        == ERROR_SUCCESS;
+    return side.mayGiveAccess && GiveAccess(side.file.get(), carried.access);
+}
+
+bool SeekTo(HANDLE file, LARGE_INTEGER position)
+{
+    return FileSystem.SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
+}
+
+// Puts back the old file's last byte that the cut probe took, or its old
+// end where a longer text's part went past it, trying for a while: a
+// network that drops for a moment may take it on another try.
+bool PutBackByte(HANDLE file, LARGE_INTEGER at, char byte)
+{
+    return Insisted([&] { return SeekTo(file, at) && WriteAll(file, &byte, 1); });
+}
+
+bool PutBackEnd(HANDLE file, LARGE_INTEGER end)
+{
+    return Insisted([&] { return SeekTo(file, end) && FileSystem.SetEndOfFile(file); });
+}
+
+// A shorter text: the file must let itself be cut (a file another program
+// maps does not), which its last byte, cut off and written back, shows
+// while changing nothing where it fails. A byte that does not go back at
+// once is put back before the save says that it failed.
+bool ProbeCut(HANDLE file, LARGE_INTEGER size)
+{
+    LARGE_INTEGER last;
+    last.QuadPart = size.QuadPart - 1;
+    char byte = 0;
+    DWORD read = 0;
+    if (!SeekTo(file, last) || !FileSystem.ReadFile(file, &byte, 1, &read, nullptr) || read != 1 || !SeekTo(file, last)
+        || !FileSystem.SetEndOfFile(file))
+        return false;
+    if (WriteAll(file, &byte, 1))
+        return true;
+    PutBackByte(file, last, byte);
+    return false;
 }
 
 // Makes sure the file takes the text's length before a byte of the old
-// text is overwritten. A longer text: where the file system reserves room
-// on request, it does; where it only grows the file sparse, writing the
-// part beyond the old end first finds out whether it fits, and a part that
-// did not fit is cut off again. A shorter text: the file must let itself
-// be cut (a file another program maps does not), which its last byte,
-// cut off and written back, shows while changing nothing where it fails.
+// text is overwritten, and leaves its position at the start. A longer text:
+// where the file system reserves room on request, it does; where it only
+// grows the file sparse, writing the part beyond the old end first finds
+// out whether it fits, and a part that did not fit is cut off again.
 bool MakeRoom(HANDLE file, const char* bytes, DWORD length)
 {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size))
+    LARGE_INTEGER size, start = {};
+    if (!FileSystem.GetFileSizeEx(file, &size))
         return false;
-    if (size.QuadPart > length) {
-        LARGE_INTEGER last;
-        last.QuadPart = size.QuadPart - 1;
-        char byte = 0;
-        DWORD read = 0;
-        return SetFilePointerEx(file, last, nullptr, FILE_BEGIN)
-            && FileSystem.ReadFile(file, &byte, 1, &read, nullptr) && read == 1
-            && SetFilePointerEx(file, last, nullptr, FILE_BEGIN) && FileSystem.SetEndOfFile(file)
-            && WriteAll(file, &byte, 1);
-    }
+    if (size.QuadPart > length)
+        return ProbeCut(file, size) && SeekTo(file, start);
     if (size.QuadPart == length)
-        return true;
+        return SeekTo(file, start);
     FILE_ALLOCATION_INFO room;
     room.AllocationSize.QuadPart = length;
     FileSystem.SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof room);
-    if (SetFilePointerEx(file, size, nullptr, FILE_BEGIN)
-        && WriteAll(file, bytes + size.QuadPart, length - static_cast<DWORD>(size.QuadPart))
-        && FileSystem.FlushFileBuffers(file))
+    if (SeekTo(file, size) && WriteAll(file, bytes + size.QuadPart, length - static_cast<DWORD>(size.QuadPart))
+        && FileSystem.FlushFileBuffers(file) && SeekTo(file, start))
         return true;
-    SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
-    FileSystem.SetEndOfFile(file);
+    PutBackEnd(file, size);
     return false;
 }
 
 bool WriteInPlace(HWND window, HANDLE target, const char* bytes, DWORD length)
 {
-    LARGE_INTEGER start = {};
-    if (GetFileType(target) == FILE_TYPE_DISK
-        && (!MakeRoom(target, bytes, length) || !SetFilePointerEx(target, start, nullptr, FILE_BEGIN))) {
+    if (FileSystem.GetFileType(target) == FILE_TYPE_DISK && !MakeRoom(target, bytes, length)) {
         // Nothing of the old text has changed.
         ReportCannotWrite(window);
         return false;
@@ -177,18 +136,31 @@ UniqueFile OpenTarget(const char* path, DWORD access)
     return target;
 }
 
+// The file the save writes over, held sharing nothing from here until the
+// save ends: the one the look at it opened, or opened now, waiting for
+// another program's hold of a moment. Empty where it cannot be had (told),
+// or where the user keeps another program's change to it.
+UniqueFile HoldTarget(HWND window, const char* documentPath, const char* path, DWORD access, UniqueFile held)
+{
+    UniqueFile target = held ? std::move(held) : OpenTarget(path, access);
+    if (!target) {
+        ReportCannotOpen(window);
+        return nullptr;
+    }
+    if (!MayWriteOver(window, documentPath, target.get()))
+        return nullptr;
+    return target;
+}
+
 const DWORD InPlaceAccess = GENERIC_READ | GENERIC_WRITE;
 
 // Through the handle the look at the file opened for the save, where it
 // did.
-bool SaveInPlace(HWND window, const char* path, const char* bytes, DWORD length, UniqueFile held = nullptr)
+bool SaveInPlace(HWND window, const char* documentPath, const char* path, const char* bytes, DWORD length,
+                 UniqueFile held = nullptr)
 {
-    UniqueFile target = held ? std::move(held) : OpenTarget(path, InPlaceAccess);
-    if (!target) {
-        ReportCannotOpen(window);
-        return false;
-    }
-    return WriteInPlace(window, target.get(), bytes, length);
+    UniqueFile target = HoldTarget(window, documentPath, path, InPlaceAccess, std::move(held));
+    return target && WriteInPlace(window, target.get(), bytes, length);
 }
 
 // Writes a file the save created itself and closes it. A file whose write
@@ -225,25 +197,21 @@ bool HeldByAnother(const char* path)
 }
 
 // The new file, written, flushed and given what the old one carries, takes
-// its name in one rename. The target stays open, sharing nothing, until
-// then, so no other program takes it meanwhile.
-bool Replace(HWND window, const char* path, const TargetFacts& facts, UniqueFile held, const char* bytes,
-             DWORD length)
+// its name in one rename. The target stays held until then, so no other
+// program changes it meanwhile.
+bool Replace(HWND window, const char* documentPath, const char* path, const TargetFacts& facts, UniqueFile held,
+             const char* bytes, DWORD length)
 {
-    UniqueFile target = held ? std::move(held) : OpenTarget(path, SaveOverAccess);
-    if (!target) {
-        ReportCannotOpen(window);
+    UniqueFile target = HoldTarget(window, documentPath, path, SaveOverAccess, std::move(held));
+    if (!target)
         return false;
-    }
     // What cannot be read cannot be carried over: the file keeps it where
     // it is.
     Carried carried;
     if (!ReadWhatItCarries(target.get(), facts, carried))
         return WriteInPlace(window, target.get(), bytes, length);
-    char side[MAX_PATH];
-    bool othersThere = false;
-    UniqueFile file = CreateSideFile(path, side, othersThere);
-    if (!file) {
+    SideFile side;
+    if (!CreateSideFile(path, side)) {
         // A folder that takes no new file, or no room for a longer name:
         // the file can only be saved where it is.
         DWORD error = GetLastError();
@@ -253,32 +221,33 @@ bool Replace(HWND window, const char* path, const TargetFacts& facts, UniqueFile
         return false;
     }
     // Where both copies do not fit, the save fails and the old file stays.
-    if (!WriteNew(file.get(), bytes, length)) {
-        Discard(std::move(file), side);
+    if (!WriteNew(side.file.get(), bytes, length)) {
+        Discard(side);
         ReportCannotWrite(window);
         return false;
     }
-    if (!CarryStreams(path, side) || !GiveWhatItCarries(file.get(), carried)) {
-        Discard(std::move(file), side);
+    if (!CarryStreams(path, side.name) || !GiveWhatItCarries(side, carried)) {
+        Discard(side);
         return WriteInPlace(window, target.get(), bytes, length);
     }
-    target.reset();
-    bool renamed =
-        Retried([&] { return FileSystem.MoveFileExA(side, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); });
-    DWORD error = GetLastError();
     // A rename may happen and still report failure (a reply lost on the
-    // network): the name then holds our file.
-    ULONGLONG index = 0;
-    if (renamed || (FileIndexOf(file.get(), index) && IsFileAt(index, path))) {
-        file.reset();
-        if (othersThere)
+    // network): the name then holds our file, which only ids that tell the
+    // two files apart can show.
+    const bool idsTellApart = IndexesTellApart(target.get(), side.file.get());
+    target.reset();
+    bool renamed = Retried(
+        [&] { return FileSystem.MoveFileExA(side.name, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); });
+    DWORD error = GetLastError();
+    if (renamed || (idsTellApart && WhatIsAt(path, side.file.get()) == Identity::Same)) {
+        side.file.reset();
+        if (side.metOthers)
             RemoveLeftovers(path);
         return true;
     }
-    Discard(std::move(file), side);
+    Discard(side);
     // One who may write the file but not remove it keeps it where it is.
     if ((error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE) && !HeldByAnother(path))
-        return SaveInPlace(window, path, bytes, length);
+        return SaveInPlace(window, documentPath, path, bytes, length);
     if (IsPassingHold(error, true))  // another program held the file
         ReportCannotOpen(window);
     else
@@ -294,7 +263,7 @@ bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD 
     // A long name the code page cannot hold: the file is reached only by
     // the name it was given, so it is written where it is.
     if (!LongForm(documentPath, path))
-        return SaveInPlace(window, documentPath, bytes, length);
+        return SaveInPlace(window, documentPath, documentPath, bytes, length);
     UniqueFile held;
     TargetFacts facts = LookAtTarget(path, held);
     SaveWay way = ChooseSaveWay(facts);
@@ -313,10 +282,10 @@ bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD 
     case SaveWay::CreateNew:
         return WriteNewFile(window, path, bytes, length);
     case SaveWay::InPlace:
-        return SaveInPlace(window, path, bytes, length, std::move(held));
+        return SaveInPlace(window, documentPath, path, bytes, length, std::move(held));
     case SaveWay::Replace:
     case SaveWay::FollowLink:
         break;
     }
-    return Replace(window, path, facts, std::move(held), bytes, length);
+    return Replace(window, documentPath, path, facts, std::move(held), bytes, length);
 }

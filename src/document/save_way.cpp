@@ -5,10 +5,11 @@
 SaveWay ChooseSaveWay(const TargetFacts& facts)
 {
     if (facts.attributes == INVALID_FILE_ATTRIBUTES) {
-        // A device answers with another error: it is written where it is.
-        return facts.lookupError == ERROR_FILE_NOT_FOUND || facts.lookupError == ERROR_PATH_NOT_FOUND
-            ? SaveWay::CreateNew
-            : SaveWay::InPlace;
+        // Only "not found" means a new file, and only a device is written
+        // where it is: any other failure of the look leaves the file alone.
+        if (facts.lookupError == ERROR_FILE_NOT_FOUND || facts.lookupError == ERROR_PATH_NOT_FOUND)
+            return SaveWay::CreateNew;
+        return facts.device ? SaveWay::InPlace : SaveWay::Refuse;
     }
     if (facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
         return SaveWay::Refuse;

@@ -10,6 +10,7 @@
 struct TargetFacts {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     DWORD lookupError = NO_ERROR;  // why there are no attributes
+    bool device = false;           // without attributes: a device, not a file
     DWORD reparseTag = 0;          // with FILE_ATTRIBUTE_REPARSE_POINT
     bool opened = false;           // it could be opened and asked about
     LARGE_INTEGER created = {};    // when it was made, where it was opened
@@ -22,7 +23,7 @@ struct TargetFacts {
 };
 
 enum class SaveWay {
-    Refuse,      // not a file the text can be written to
+    Refuse,      // not a file the text can be written to, or nothing could be learned of it
     CreateNew,   // no file there yet
     InPlace,     // over the old bytes, room made first: a rename would drop what the file carries,
                  // or the file has no name a rename could reach exactly

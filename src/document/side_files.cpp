@@ -3,12 +3,14 @@
 //
 // Their names carry the program's and end in a number of ours
 // ("notes.txt.~scrivet-save-1.tmp", or "~scrivet-save-1.tmp" where the
-// document's name would make the path too long), and only a name of exactly
-// that form is ever taken for one: a user's "notes.txt.2024-01-15.tmp" is
-// the user's.
+// document's name would make the path too long), and only a plain file of
+// exactly such a name, letter for letter, is ever taken for one: a user's
+// "notes.txt.2024-01-15.tmp" is the user's, and so is a link of such a
+// name, a folder, or a file that has other names too.
 #include "side_files.h"
 
 #include "code_page_names.h"
+#include "file_stamp.h"
 #include "retry.h"
 
 namespace {
@@ -36,16 +38,14 @@ bool SideName(const char* path, unsigned attempt, char (&name)[MAX_PATH])
     return true;
 }
 
-// Whether the text starts with the given start (case aside: names are the
-// file system's), and where the rest begins.
-const char* After(const char* text, const char* start)
+// Whether the name starts with the given start, as the file system
+// compares names, and where the rest begins.
+const wchar_t* After(const wchar_t* name, const wchar_t* start)
 {
-    int length = lstrlenA(start);
-    if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text, lstrlenA(text) < length ? -1 : length, start,
-                       length)
-        != CSTR_EQUAL)
+    int length = lstrlenW(start);
+    if (lstrlenW(name) < length || !SameFileName(name, length, start, length))
         return nullptr;
-    return text + length;
+    return name + length;
 }
 
 // Whether a name found beside the document is exactly one of a save's:
@@ -53,28 +53,33 @@ const char* After(const char* text, const char* start)
 // one to four digits with no leading zero, and the ending; nothing else.
 bool IsSideName(const char* found, const char* documentName)
 {
-    const char* rest = After(found, documentName);
-    if (rest && *rest == '.')
+    wchar_t name[MAX_PATH], document[MAX_PATH], mark[sizeof SideMark], ending[sizeof SideEnding];
+    if (!Widen(found, name, MAX_PATH) || !Widen(documentName, document, MAX_PATH)
+        || !Widen(SideMark, mark, sizeof SideMark) || !Widen(SideEnding, ending, sizeof SideEnding))
+        return false;
+    const wchar_t* rest = After(name, document);
+    if (rest && *rest == L'.')
         ++rest;
     else
-        rest = found;
-    rest = After(rest, SideMark);
-    if (!rest || *rest < '1' || *rest > '9')
+        rest = name;
+    rest = After(rest, mark);
+    if (!rest || *rest < L'1' || *rest > L'9')
         return false;
     int digits = 0;
-    for (; *rest >= '0' && *rest <= '9'; ++rest)
+    for (; *rest >= L'0' && *rest <= L'9'; ++rest)
         ++digits;
-    return digits <= 4 && lstrcmpiA(rest, SideEnding) == 0;
+    return digits <= 4 && SameFileName(rest, ending);
 }
 
 // Whether the handle still names the file of that name: a file renamed
-// meanwhile is another name's now.
+// meanwhile is another name's now, and one reached through a link is the
+// link's target.
 bool StillNamed(HANDLE file, const char* name)
 {
     alignas(FILE_NAME_INFO) char buffer[sizeof(FILE_NAME_INFO) + 2 * MAX_PATH * sizeof(wchar_t)];
     auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
     wchar_t wide[MAX_PATH];
-    if (!GetFileInformationByHandleEx(file, FileNameInfo, buffer, sizeof buffer - sizeof(wchar_t))
+    if (!FileSystem.GetFileInformationByHandleEx(file, FileNameInfo, buffer, sizeof buffer - sizeof(wchar_t))
         || !Widen(FileNamePart(name), wide, MAX_PATH))
         return false;
     info->FileName[info->FileNameLength / sizeof(wchar_t)] = L'\0';
@@ -83,7 +88,49 @@ bool StillNamed(HANDLE file, const char* name)
         if (*c == L'\\')
             last = c + 1;
     }
-    return lstrcmpiW(last, wide) == 0;
+    return SameFileName(last, wide);
+}
+
+// Whether the handle, opened on the link itself where the name is a link,
+// holds a plain file of that name and no other.
+bool IsPlainFileNamed(HANDLE file, const char* name)
+{
+    FILE_ATTRIBUTE_TAG_INFO kind;
+    FILE_STANDARD_INFO standard;
+    return FileSystem.GetFileInformationByHandleEx(file, FileAttributeTagInfo, &kind, sizeof kind)
+        && !(kind.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        && FileSystem.GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
+        && !standard.Directory && standard.NumberOfLinks == 1 && StillNamed(file, name);
+}
+
+// The new file, held as the save needs it.
+UniqueFile CreateNew(const char* name, DWORD access)
+{
+    UniqueFile file;
+    // A folder that takes no new file answers "access denied": no wait.
+    Retried(
+        [&] {
+            file = OpenFile(name, access, FILE_SHARE_DELETE, CREATE_NEW);
+            return file != nullptr;
+        },
+        false);
+    return file;
+}
+
+bool IsTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+// Whether something has that name: a file waiting for its deletion, which
+// another program still has open, refuses a new file of its name with
+// "access denied" on Windows, as a folder that takes no new file does.
+bool NameInUse(const char* name)
+{
+    if (FileSystem.GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 } // namespace
@@ -96,42 +143,54 @@ bool DeleteThrough(HANDLE file)
 
 // It is held open, sharing nothing but its deletion, until it has the
 // target's name: no other program takes it meanwhile, the rename still may,
-// and the clean-up of a later save knows it from a leftover.
-UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH], bool& met)
+// and the clean-up of a later save knows it from a leftover. Its attributes
+// are read to learn which file it is, its access list to compare it with
+// the old file's.
+bool CreateSideFile(const char* path, SideFile& side)
 {
-    met = false;
+    const DWORD access = GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE;
+    side.metOthers = false;
     for (unsigned attempt = 1; attempt <= MostAttempts; ++attempt) {
-        if (!SideName(path, attempt, name)) {
+        if (!SideName(path, attempt, side.name)) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return nullptr;
+            return false;
         }
-        UniqueFile file;
-        // A folder that takes no new file answers "access denied": no wait.
-        Retried(
-            [&] {
-                // Its attributes are read to learn which file it is.
-                file = OpenFile(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | DELETE,
-                                FILE_SHARE_DELETE, CREATE_NEW);
-                return file != nullptr;
-            },
-            false);
-        if (file || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS))
-            return file;
-        met = true;
+        side.mayGiveAccess = true;
+        side.file = CreateNew(side.name, access | WRITE_DAC);
+        if (side.file)
+            return true;
+        DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && NameInUse(side.name))
+            error = ERROR_ALREADY_EXISTS;
+        if (IsTaken(error)) {
+            side.metOthers = true;
+            continue;
+        }
+        if (error != ERROR_ACCESS_DENIED) {
+            SetLastError(error);
+            return false;
+        }
+        // A new name refused: a share may refuse changing the access list,
+        // which the file then goes without.
+        side.mayGiveAccess = false;
+        side.file = CreateNew(side.name, access);
+        return side.file != nullptr;
     }
-    return nullptr;
+    return false;
 }
 
-void Discard(UniqueFile file, const char* name)
+void Discard(SideFile& side)
 {
-    if (!FileSystem.DeleteFileA(name) && StillNamed(file.get(), name))
-        DeleteThrough(file.get());
+    if (side.file && StillNamed(side.file.get(), side.name) && WhatIsAt(side.name, side.file.get()) != Identity::Other)
+        DeleteThrough(side.file.get());
+    side.file.reset();
 }
 
-// A leftover is a file of a save's exact name that nobody holds: a save
-// that runs, here or on another computer, holds its file open until it has
-// the document's name, so an open that shares nothing fails on it. The
-// leftover is deleted through that open, so nothing can take its place
+// A leftover is a plain file of a save's exact name that nobody holds: a
+// save that runs, here or on another computer, holds its file open until it
+// has the document's name, so an open that shares nothing fails on it. The
+// leftover is opened as what the name itself is (a link, not the file it
+// leads to) and deleted through that open, so nothing can take its place
 // between the look and the deletion.
 void RemoveLeftovers(const char* path)
 {
@@ -143,7 +202,7 @@ void RemoveLeftovers(const char* path)
     lstrcpynA(pattern, path, folderLength + 1);
     wsprintfA(pattern + folderLength, "*%s*%s", SideMark, SideEnding);
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
+    HANDLE search = FileSystem.FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
@@ -152,9 +211,10 @@ void RemoveLeftovers(const char* path)
             continue;
         lstrcpynA(leftover, path, folderLength + 1);
         lstrcatA(leftover, found.cFileName);
-        UniqueFile held = OpenFile(leftover, DELETE, 0, OPEN_EXISTING);
-        if (held)
+        UniqueFile held = OpenFile(leftover, DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT);
+        if (held && IsPlainFileNamed(held.get(), leftover))
             DeleteThrough(held.get());
-    } while (FindNextFileA(search, &found));
+    } while (FileSystem.FindNextFileA(search, &found));
     FindClose(search);
 }

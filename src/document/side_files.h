@@ -5,17 +5,27 @@
 
 #include <windows.h>
 
-// Creates the new file beside the target (path), named after it and the
-// program ("notes.txt.~scrivet-save-1.tmp"), never one that exists; its
-// name goes to name, and met tells whether it met such files already
-// there. It is held open, sharing nothing but its deletion. Empty when none
-// could be made; GetLastError then tells why.
-UniqueFile CreateSideFile(const char* path, char (&name)[MAX_PATH], bool& met);
+// A file of the save's own beside the target, while the save writes it.
+struct SideFile {
+    UniqueFile file;
+    char name[MAX_PATH] = "";
+    bool metOthers = false;     // side names of earlier saves were there
+    bool mayGiveAccess = true;  // opened to be given an access list
+};
 
-// Removes a file of the save's that did not take the target's name: by its
-// name, or through the handle while the handle still names it (a rename
-// that reported failure may have given it the target's name after all).
-void Discard(UniqueFile file, const char* name);
+// Creates the new file beside the target (path), named after it and the
+// program ("notes.txt.~scrivet-save-1.tmp"), never one that exists. It is
+// held open, sharing nothing but its deletion. False when none could be
+// made; GetLastError then tells why: "access denied" where the folder takes
+// no new file at all.
+bool CreateSideFile(const char* path, SideFile& side);
+
+// Removes the save's file that did not take the target's name, through its
+// handle, and only while that handle still holds the file of that name: a
+// rename that reported failure may have given it the target's name after
+// all, and another program may have moved it away and put a file of its
+// own there.
+void Discard(SideFile& side);
 
 // Marks the file the handle holds for deletion: it goes when the last
 // handle to it closes, whoever opened it meanwhile.

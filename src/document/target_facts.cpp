@@ -1,5 +1,6 @@
 // Reads what the file at a save's path carries, for the choice of way.
 #include "code_page_names.h"
+#include "retry.h"
 #include "save_way.h"
 #include "transfer_support.h"
 
@@ -35,7 +36,7 @@ void LearnWhereItLeads(const char* path, HANDLE file, TargetFacts& facts)
     WidePath finalFile, expected;
     wchar_t wideName[MAX_PATH];
     // Mostly the final path is the path itself: nothing more to ask.
-    if (!FinalPath(file, finalFile) || !Widen(path, wideName, MAX_PATH) || lstrcmpiW(finalFile, wideName) == 0)
+    if (!FinalPath(file, finalFile) || !Widen(path, wideName, MAX_PATH) || SameFileName(finalFile, wideName))
         return;
     // Else the folder's final path tells a drive of another name for the
     // same folder (a mapped or substituted one) from a link.
@@ -51,7 +52,7 @@ void LearnWhereItLeads(const char* path, HANDLE file, TargetFacts& facts)
     if (length + wcslen(wideName) >= sizeof expected / sizeof expected[0])
         return;
     lstrcpyW(expected + length, wideName);
-    if (lstrcmpiW(finalFile, expected) == 0)
+    if (SameFileName(finalFile, expected))
         return;
     facts.leadsElsewhere = true;
     if (NameInCodePage(finalFile, facts.elsewhere, MAX_PATH) != NameFit::Exact)
@@ -61,11 +62,43 @@ void LearnWhereItLeads(const char* path, HANDLE file, TargetFacts& facts)
 DWORD ReparseTag(const char* path)
 {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
+    HANDLE search = FileSystem.FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     FindClose(search);
     return found.dwReserved0;
+}
+
+bool IsMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// A device (a printer port, NUL) answers the look at its attributes with an
+// error of its own, and opens as what it is.
+bool IsDevice(const char* path)
+{
+    UniqueFile device = OpenToAskAbout(path);
+    return device && FileSystem.GetFileType(device.get()) != FILE_TYPE_DISK;
+}
+
+// The attributes of what lies at path. Only "not found" tells that nothing
+// is there: any other failure (a network that drops for a moment) is asked
+// again, as a file held up is.
+void LookUp(const char* path, TargetFacts& facts)
+{
+    auto look = [&] {
+        facts.attributes = FileSystem.GetFileAttributesA(path);
+        return facts.attributes != INVALID_FILE_ATTRIBUTES;
+    };
+    if (look())
+        return;
+    facts.lookupError = GetLastError();
+    if (IsMissing(facts.lookupError))
+        return;
+    facts.device = IsDevice(path);
+    if (!facts.device && !RetriedWhile(look, [](DWORD error) { return !IsMissing(error); }))
+        facts.lookupError = GetLastError();
 }
 
 } // namespace
@@ -74,11 +107,9 @@ TargetFacts LookAtTarget(const char* path, UniqueFile& held)
 {
     TargetFacts facts;
     held.reset();
-    facts.attributes = GetFileAttributesA(path);
-    if (facts.attributes == INVALID_FILE_ATTRIBUTES) {
-        facts.lookupError = GetLastError();
+    LookUp(path, facts);
+    if (facts.attributes == INVALID_FILE_ATTRIBUTES)
         return facts;
-    }
     if (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         facts.reparseTag = ReparseTag(path);
     // Under Wine each open is a round trip to the server: the file the save
@@ -92,13 +123,13 @@ TargetFacts LookAtTarget(const char* path, UniqueFile& held)
     HANDLE file = held ? held.get() : asked.get();
     FILE_STANDARD_INFO standard;
     FILE_BASIC_INFO basic;
-    if (!file || !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
-        || !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    if (!file || !FileSystem.GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
+        || !FileSystem.GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
         return facts;
     facts.opened = true;
     facts.created = basic.CreationTime;
     facts.links = standard.NumberOfLinks;
-    facts.onDisk = GetFileType(file) == FILE_TYPE_DISK;
+    facts.onDisk = FileSystem.GetFileType(file) == FILE_TYPE_DISK;
     if (facts.onDisk)
         LearnWhereItLeads(path, file, facts);
     return facts;

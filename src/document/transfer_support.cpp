@@ -1,10 +1,10 @@
 // The pieces the load and the store share.
 #include "transfer_support.h"
 
-UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition)
+UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags)
 {
     HANDLE file = FileSystem.CreateFileA(path, access, sharing, nullptr, disposition,
-                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS | flags, nullptr);
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
@@ -45,7 +45,7 @@ bool WriteWhole(HANDLE file, const char* bytes, DWORD length)
     if (!WriteAll(file, bytes, length))
         return false;
     // An old longer file ends after the new bytes; a device has no end to set.
-    if (GetFileType(file) == FILE_TYPE_DISK && !FileSystem.SetEndOfFile(file))
+    if (FileSystem.GetFileType(file) == FILE_TYPE_DISK && !FileSystem.SetEndOfFile(file))
         return false;
     // Flushed before the save counts, so it survives a power cut.
     return FileSystem.FlushFileBuffers(file) != 0;
@@ -71,56 +71,4 @@ UniqueFile OpenToAskAbout(const char* path, DWORD flags)
     HANDLE file = FileSystem.CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, flags, nullptr);
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
-}
-
-namespace {
-
-// The system's own query of a file's index. The Win32 calls that give the
-// index give the volume's serial number with it, which Wine learns anew
-// each time from the disk (0.4 ms a call here, most of what a small save
-// would cost beside its writing).
-using QueryFile = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
-const int FileInternalInformation = 6;
-
-QueryFile IndexQuery()
-{
-    static QueryFile query;
-    static bool looked;
-    if (!looked) {
-        HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-        query = ntdll ? reinterpret_cast<QueryFile>(
-                            reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQueryInformationFile")))
-                      : nullptr;
-        looked = true;
-    }
-    return query;
-}
-
-} // namespace
-
-bool FileIndexOf(HANDLE file, ULONGLONG& index)
-{
-    if (QueryFile query = IndexQuery()) {
-        struct {
-            void* status;
-            ULONG_PTR information;
-        } result;
-        LARGE_INTEGER internal;
-        if (query(file, &result, &internal, sizeof internal, FileInternalInformation) == 0) {
-            index = static_cast<ULONGLONG>(internal.QuadPart);
-            return true;
-        }
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file, &information))
-        return false;
-    index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    return true;
-}
-
-bool IsFileAt(ULONGLONG index, const char* path)
-{
-    UniqueFile there = OpenToAskAbout(path);
-    ULONGLONG theirs = 0;
-    return there && FileIndexOf(there.get(), theirs) && theirs == index;
 }

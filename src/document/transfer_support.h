@@ -19,7 +19,7 @@ struct HeapReleaser {
 };
 using UniqueBuffer = std::unique_ptr<char, HeapReleaser>;
 
-UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition);
+UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags = 0);
 UniqueBuffer AllocateTransferBuffer(DWORD size);
 
 // The transfer's messages and questions, owned by the window, with the
@@ -56,14 +56,6 @@ const char* FileNamePart(const char* path);
 // Opens a file or folder only to ask about it (access 0), whoever else
 // has it open; empty when it cannot be opened.
 UniqueFile OpenToAskAbout(const char* path, DWORD flags = 0);
-
-// Which file a handle holds among the files of its volume, whatever its
-// name: its file index. Files of one folder, or of one path, are on one
-// volume, so the index tells them apart.
-bool FileIndexOf(HANDLE file, ULONGLONG& index);
-// Whether the name at path, in the folder of the file with that index, now
-// leads to it.
-bool IsFileAt(ULONGLONG index, const char* path);
 
 // Writes the text to the file at path without ever costing the file's old
 // contents; reports its own failures and answers whether it stored the text.

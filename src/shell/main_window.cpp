@@ -11,9 +11,10 @@ char WindowClassName[100];
 
 namespace {
 
-// Commands under way, closing included. A command's questions and dialogs
-// run message loops of their own, in which this window still receives
-// messages; none of those may start a second command inside the first.
+// Commands under way, closing and the session's end included. A command's
+// questions and dialogs run message loops of their own, in which this
+// window still receives messages; none of those may start a second command
+// inside the first.
 int CommandsRunning;
 // Whether the end of the session waits for the user's answer, and has been
 // told why.
@@ -85,8 +86,29 @@ void ReleaseSessionEnd(HWND window)
     SessionEndHeld = false;
 }
 
+// The commands the user starts. The editor's notifications arrive while a
+// command runs too (a load puts text into the editor), and are no command.
+bool IsUsersCommand(int command)
+{
+    switch (command) {
+    case CMD_FILE_NEW:
+    case CMD_FILE_OPEN:
+    case CMD_FILE_SAVE:
+    case CMD_FILE_SAVE_AS:
+    case CMD_FILE_EXIT:
+    case CMD_HELP_ABOUT:
+        return true;
+    }
+    return false;
+}
+
 bool RunCommand(HWND window, int command, int notification)
 {
+    // A command that arrives while another waits for the user (posted by
+    // another program, or through a question's own message loop) is
+    // dropped, never started inside it.
+    if (CommandsRunning && IsUsersCommand(command))
+        return true;
     ++CommandsRunning;
     bool routed = RouteCommand(window, command, notification);
     if (--CommandsRunning == 0)
@@ -170,8 +192,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CLOSE:
         // The close box and other programs' requests are Exit; a second one
         // while a question is up waits for its answer.
-        if (CommandsRunning == 0)
-            RunCommand(window, CMD_FILE_EXIT, 0);
+        RunCommand(window, CMD_FILE_EXIT, 0);
         return 0;
     case WM_QUERYENDSESSION:
         return MaySessionEnd(window);

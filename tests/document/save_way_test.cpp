@@ -18,10 +18,11 @@ TargetFacts PlainFile()
     return facts;
 }
 
-TargetFacts Missing(DWORD error)
+TargetFacts Missing(DWORD error, bool device = false)
 {
     TargetFacts facts;
     facts.lookupError = error;
+    facts.device = device;
     return facts;
 }
 
@@ -56,7 +57,11 @@ TEST(SaveWayTest, EachKindOfTargetGetsItsWay)
     const Case cases[] = {
         {"no such file", Missing(ERROR_FILE_NOT_FOUND), SaveWay::CreateNew},
         {"no such folder", Missing(ERROR_PATH_NOT_FOUND), SaveWay::CreateNew},
-        {"a device, which has no attributes", Missing(ERROR_INVALID_FUNCTION), SaveWay::InPlace},
+        {"a device, which has no attributes", Missing(ERROR_INVALID_PARAMETER, true), SaveWay::InPlace},
+        // A network that stays gone: nothing is known of the file, which
+        // must not be written over.
+        {"a look that fails otherwise", Missing(ERROR_NETNAME_DELETED), SaveWay::Refuse},
+        {"a look that answers what a device does, at no device", Missing(ERROR_INVALID_PARAMETER), SaveWay::Refuse},
         {"a plain file", PlainFile(), SaveWay::Replace},
         {"a hidden system file", With(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), SaveWay::Replace},
         {"a folder", With(FILE_ATTRIBUTE_DIRECTORY), SaveWay::Refuse},
