@@ -40,38 +40,87 @@ protected:
 };
 
 // The user's own files whose names look like those a save makes beside the
-// file, and those of another document's save, survive every save byte for
-// byte.
+// file, or only sort like them (a soft hyphen, which sorting comparisons
+// skip; U+02C6, which they take for ^), and those of another document's
+// save, survive every save byte for byte, while a real leftover beside
+// them, which turns the clean-up on, goes.
 TEST_F(UntouchedTest, UserFilesNamedLikeASavesOwnSurviveEverySave)
 {
-    const char* const lookAlikes[] = {
-        "notes.txt.2024-01-15.tmp",          // a date
-        "notes.txt.e-mail.tmp",              // words that are hex digits
-        "notes.txt.cafe-recipes.tmp",
-        "notes.txt.1f4-1.tmp",               // the form earlier versions used
-        "notes.txt.~scrivet-save-.tmp",      // the form, with no number
-        "notes.txt.~scrivet-save-01.tmp",    // a leading zero
-        "notes.txt.~scrivet-save-12345.tmp", // too many digits
-        "notes.txt.~scrivet-save-1x.tmp",
-        "notes.txt.~scrivet-save-1.tmp.bak",
-        "notes.txt.~scrivet-save-1.tmpx",
-        "notes.txt~scrivet-save-1.tmp",      // no dot before the mark
-        "notes.txt.old.~scrivet-save-1.tmp", // another document's
-        "other.txt.~scrivet-save-1.tmp",
-        "x~scrivet-save-1.tmp",
-        "~scrivet-save-1.tmp.txt",
+    struct Case {
+        const char* document;
+        std::vector<const char*> lookAlikes;
     };
-    TempFolder place;
-    WriteBytes(place.Path("notes.txt"), OldBytes);
-    for (const char* name : lookAlikes)
-        WriteBytes(place.Path(name), std::string("the user's own ") + name);
-    std::map<std::string, std::string> expected = Contents(place);
+    const Case cases[] = {
+        {"notes.txt",
+         {
+             "notes.txt.2024-01-15.tmp",          // a date
+             "notes.txt.e-mail.tmp",              // words that are hex digits
+             "notes.txt.cafe-recipes.tmp",
+             "notes.txt.1f4-1.tmp",               // the form earlier versions used
+             "notes.txt.~scrivet-save-.tmp",      // the form, with no number
+             "notes.txt.~scrivet-save-01.tmp",    // a leading zero
+             "notes.txt.~scrivet-save-12345.tmp", // too many digits
+             "notes.txt.~scrivet-save-1x.tmp",
+             "notes.txt.~scrivet-save-1.tmp.bak",
+             "notes.txt.~scrivet-save-1.tmpx",
+             "notes.txt~scrivet-save-1.tmp",      // no dot before the mark
+             "notes.txt.old.~scrivet-save-1.tmp", // another document's
+             "other.txt.~scrivet-save-1.tmp",
+             "x~scrivet-save-1.tmp",
+             "~scrivet-save-1.tmp.txt",
+             "notes.txt.~scrivet-save-2\xAD.tmp",  // a soft hyphen
+             "notes.txt.~scrivet-save-3.tmp\xAD",
+         }},
+        {"caret^.txt", {"caret\x88.txt.~scrivet-save-2.tmp"}},  // another document's, U+02C6 for ^
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        TempFolder place;
+        const std::string document = c.document;
+        WriteBytes(place.Path(document), OldBytes);
+        for (const char* name : c.lookAlikes)
+            WriteBytes(place.Path(name), std::string("the user's own ") + name);
+        std::map<std::string, std::string> expected = Contents(place);
+        const std::string leftover = document + ".~scrivet-save-1.tmp";
+        WriteBytes(place.Path(leftover), "left by a save the system did not let finish");
 
-    for (int i = 0; i < 3; ++i) {
-        const std::string text = "save " + std::to_string(i);
-        Save(place.Path("notes.txt"), text);
-        expected["notes.txt"] = text;
-        EXPECT_EQ(Contents(place), expected) << "after save " << i;
+        for (int i = 0; i < 3; ++i) {
+            const std::string text = "save " + std::to_string(i);
+            Save(place.Path(document), text);
+            expected[document] = text;
+            EXPECT_EQ(Contents(place), expected) << "after save " << i;
+        }
+    }
+}
+
+// A link (made on the Linux side) or a second name of another file, named
+// as a save names its own: the save takes another name, and the clean-up
+// after it neither follows the link nor removes the name, so the file it
+// leads to stays whole.
+TEST_F(UntouchedTest, ALinkNamedLikeASideFileNeverCostsTheFileItLeadsTo)
+{
+    for (bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "a symbolic link" : "a second name");
+        TempFolder place;
+        const std::string link = "notes.txt.~scrivet-save-1.tmp";
+        WriteBytes(place.Path("notes.txt"), OldBytes);
+        WriteBytes(place.Path("victim.txt"), "the victim's own bytes");
+        if (symbolic)
+            MakeLinuxSymlink(place.Path(""), "victim.txt", link);
+        else
+            ASSERT_TRUE(CreateHardLinkA(place.Path(link).c_str(), place.Path("victim.txt").c_str(), nullptr));
+
+        for (int i = 0; i < 3; ++i)
+            Save(place.Path("notes.txt"), "save " + std::to_string(i));
+
+        EXPECT_EQ(Contents(place), (std::map<std::string, std::string>{{"notes.txt", "save 2"},
+                                                                       {link, "the victim's own bytes"},
+                                                                       {"victim.txt", "the victim's own bytes"}}));
+        if (symbolic) {
+            EXPECT_EQ(LinuxLinkTarget(place.Path(""), link), "victim.txt");
+        } else {
+            EXPECT_EQ(LinkCount(place.Path("victim.txt")), 2u);
+        }
     }
 }
 
@@ -288,6 +337,51 @@ TEST_F(UntouchedTest, ANewFileWhoseWriteFailedGoesWhoeverOpenedIt)
         CloseHandle(ScannersHold);
     ScannersHold = INVALID_HANDLE_VALUE;
     EXPECT_TRUE(place.Names().empty()) << "once the scanner has let go";
+}
+
+// Another program moves the save's file aside while it is written and puts
+// a file of its own under that name (the side file shares its deletion,
+// which a rename needs). The write then fails: the save discards nothing
+// that is not still its own.
+std::string MovedAside;
+
+BOOL WINAPI WriteAfterAnotherTookTheName(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written,
+                                         LPOVERLAPPED overlapped)
+{
+    if (file != SideFile)
+        return WriteFile(file, bytes, length, written, overlapped);
+    if (MoveFileExA(SideName.c_str(), MovedAside.c_str(), 0)) {
+        HANDLE theirs = CreateFileA(SideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        DWORD done = 0;
+        WriteFile(theirs, "another program's own", 21, &done, nullptr);
+        CloseHandle(theirs);
+    }
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+TEST_F(UntouchedTest, ASideFileAnotherProgramMovedAsideIsNotDiscardedInTheOthersPlace)
+{
+    TempFolder place;
+    OldName = place.Path("notes.txt");
+    MovedAside = place.Path("moved aside.tmp");
+    WriteBytes(OldName, OldBytes);
+    SideFile = INVALID_HANDLE_VALUE;
+    FileSystem.CreateFileA = NotingNewFiles;
+    FileSystem.WriteFile = WriteAfterAnotherTookTheName;
+    PutEditorText(window, "the new text");
+    lstrcpyA(DocumentPath, OldName.c_str());
+    robot.Press(IDOK);
+
+    EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+
+    FileSystem = real;
+    EXPECT_EQ(robot.Last().text, "Error writing file");
+    EXPECT_EQ(Contents(place), (std::map<std::string, std::string>{{"moved aside.tmp", ""},
+                                                                   {"notes.txt", OldBytes},
+                                                                   {"notes.txt.~scrivet-save-1.tmp",
+                                                                    "another program's own"}}));
 }
 
 // Under Wine the access list of a file is its Linux mode: a save keeps a

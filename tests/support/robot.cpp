@@ -209,6 +209,10 @@ void Robot::Respond(HWND dialog)
     SeenWindow seen = Inspect(dialog);
     seen_.push_back(seen);
 
+    if (script_.empty() && anyOther_ && !seen.fileDialog) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(anyOther_, BN_CLICKED), 0);
+        return;
+    }
     if (script_.empty() || script_.front().fileDialog != seen.fileDialog) {
         ADD_FAILURE() << "unexpected " << Describe(seen);
         // Dismiss it so the test can go on and report.

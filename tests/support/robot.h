@@ -46,6 +46,9 @@ public:
     void CancelFileDialog();
     // Runs this while the window last scripted is up, before answering it.
     void WhileShown(std::function<void()> action);
+    // Answers every message box that no scripted answer awaits with this
+    // button (0: none, the default, where each one is a failure).
+    void PressForAnyOther(int button) { anyOther_ = button; }
 
     const std::vector<SeenWindow>& Seen() const { return seen_; }
     // Lets go of what was seen, so a count of the process's memory leaves
@@ -74,4 +77,5 @@ private:
     std::vector<HWND> handled_;
     std::deque<Answer> script_;
     std::vector<SeenWindow> seen_;
+    int anyOther_ = 0;
 };

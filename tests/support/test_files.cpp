@@ -349,6 +349,19 @@ std::string LinuxMode(const std::string& folder, const std::string& name)
     return bits;
 }
 
+std::string LinuxLinkTarget(const std::string& folder, const std::string& link)
+{
+    const std::string target = link + ".target";
+    RunLinuxShell(folder, "readlink '" + link + "' >'" + target + ".part'; mv '" + target + ".part' '" + target + "'",
+                  target);
+    const std::string path = (folder.back() == '\\' ? folder : folder + "\\") + target;
+    std::string leadsTo = ReadBytes(path);
+    DeleteFileA(path.c_str());
+    while (!leadsTo.empty() && leadsTo.back() == '\n')
+        leadsTo.pop_back();
+    return leadsTo;
+}
+
 void MakeLinuxSymlink(const std::string& folder, const std::string& target, const std::string& link)
 {
     ASSERT_TRUE(RunLinuxProgram("Z:\\bin\\ln", "/bin/ln -s \"" + target + "\" \"" + link + "\"", folder.c_str(),

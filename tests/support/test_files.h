@@ -118,6 +118,10 @@ std::string LinuxMode(const std::string& folder, const std::string& name);
 // folder (Wine makes no such links itself).
 void MakeLinuxSymlink(const std::string& folder, const std::string& target, const std::string& link);
 
+// Where the Linux symbolic link in the folder leads, or "" where the name
+// is no link.
+std::string LinuxLinkTarget(const std::string& folder, const std::string& link);
+
 // How many names (hard links) the file has.
 unsigned long LinkCount(const std::string& path);
 
