@@ -691,6 +691,43 @@ TEST_F(FileCommandTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSay
     }
 }
 
+// Another program's change that lands while the save asks about characters
+// the code page cannot store is asked about too, once that question is
+// answered, and the file stays held while it is: No keeps the other
+// program's text whole, Yes replaces it.
+TEST_F(FileCommandTest, AChangeMadeWhileTheSaveAsksIsAskedAboutToo)
+{
+    const std::string path = folder.Path("doc.txt");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        WriteBytes(path, "the first text");
+        robot.ChooseFile(path);
+        FileOpen(window);
+        TypeAtTheEnd(" and mine");
+        PutOnClipboard(std::wstring(L" \x65E5"));
+        SendMessageA(GetDlgItem(window, EDITOR_ID), WM_PASTE, 0, 0);
+        robot.Press(IDOK);
+        robot.WhileShown([&] {
+            RunLinuxShell(folder.Path(""), "printf %s 'their text' >doc.txt && touch changed", "changed");
+            DeleteFileA(folder.Path("changed").c_str());
+        });
+        robot.Press(answer);
+
+        EXPECT_EQ(FileSave(window), answer == IDYES ? 1 : 0);
+
+        robot.ExpectScriptDone();
+        ASSERT_GE(robot.Seen().size(), 2u);
+        EXPECT_EQ(robot.Seen()[robot.Seen().size() - 2].text, UnstorableQuestion);
+        EXPECT_EQ(robot.Last().text, "The file " + path
+                                         + " has been changed by another program since it was opened or saved.\n\n"
+                                           "Do you want to replace it with this text?");
+        EXPECT_EQ(ReadBytes(path), answer == IDYES ? "the first text and mine ?" : "their text");
+        EXPECT_EQ(DocumentModified, answer == IDYES ? 0 : 1);
+        robot.ForgetSeen();
+        DocumentModified = 0;
+    }
+}
+
 // Nothing is asked where nobody else changed the file: after the program's
 // own saves, after Save As, for a file as it was opened; a file that is
 // gone is written again.

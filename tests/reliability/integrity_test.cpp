@@ -300,12 +300,15 @@ TEST_F(DocumentTest, ALoadThatBringsLessThanTheWholeFileIsAFailure)
 }
 
 // Another program that reads the file (an indexer, a virus scanner, a
-// preview pane) and holds it, sharing nothing, from the moment of the
-// load's first or second open. A hold of a moment costs no load; a longer
-// one is told, and the document is as a refused load leaves it.
+// preview pane) and holds it from the moment of the load's first or second
+// open, sharing nothing or reading. A hold of a moment costs no load, nor
+// does a reader that shares reading at the check (which only reads too); a
+// longer hold that shares nothing is told, and the document is as a
+// refused load leaves it.
 std::string HeldPath;
 int HoldAtOpen;
 DWORD HoldFor;
+DWORD HoldSharing;
 int OpensSeen;
 
 DWORD WINAPI LetGoLater(void* file)
@@ -319,7 +322,7 @@ HANDLE WINAPI OpenWhileAReaderHoldsIt(LPCSTR name, DWORD access, DWORD sharing, 
                                       DWORD disposition, DWORD flags, HANDLE model)
 {
     if (name == HeldPath && (access & GENERIC_READ) && ++OpensSeen == HoldAtOpen) {
-        HANDLE reader = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE reader = CreateFileA(name, GENERIC_READ, HoldSharing, nullptr, OPEN_EXISTING, 0, nullptr);
         if (reader != INVALID_HANDLE_VALUE)
             CloseHandle(CreateThread(nullptr, 0, LetGoLater, reader, 0, nullptr));
     }
@@ -335,17 +338,20 @@ TEST_F(DocumentTest, AReaderThatHoldsTheFileAMomentCostsNoLoad)
         const char* name;
         int atOpen;
         DWORD hold;
+        DWORD sharing;
         const char* message;  // null: loaded
         Snapshot after;
     };
     const Snapshot loaded = {"the text being read", read, 0, read + " - Scrivet"};
     const Case cases[] = {
-        {"half a second at the first open", 1, 500, nullptr, loaded},
-        {"half a second at the check's open", 2, 500, nullptr, loaded},
-        {"eight seconds at the first open", 1, 8000, "Unable to open file", {"my text", mine, 0, mine + " - Scrivet"}},
+        {"half a second at the first open", 1, 500, 0, nullptr, loaded},
+        {"half a second at the check's open", 2, 500, 0, nullptr, loaded},
+        {"eight seconds at the first open", 1, 8000, 0, "Unable to open file",
+         {"my text", mine, 0, mine + " - Scrivet"}},
         // The editor holds the text by then: it belongs to no file.
-        {"eight seconds at the check's open", 2, 8000, "Error reading file",
+        {"eight seconds at the check's open", 2, 8000, 0, "Error reading file",
          {"the text being read", "", 1, "Untitled - Scrivet"}},
+        {"eight seconds at the check's open, sharing reading", 2, 8000, FILE_SHARE_READ, nullptr, loaded},
     };
     const FileCalls real = FileSystem;
     for (const Case& c : cases) {
@@ -356,6 +362,7 @@ TEST_F(DocumentTest, AReaderThatHoldsTheFileAMomentCostsNoLoad)
         HeldPath = read;
         HoldAtOpen = c.atOpen;
         HoldFor = c.hold;
+        HoldSharing = c.sharing;
         OpensSeen = 0;
         FileSystem.CreateFileA = OpenWhileAReaderHoldsIt;
         robot.ChooseFile(read);

@@ -198,12 +198,14 @@ TEST_F(MainWindowTest, TheEndOfTheSessionWhileTheOpenDialogIsUpStartsNoOtherComm
     }
 }
 
-// Another close request (a second click, the taskbar, another program) or
-// the end of the session may arrive while a question or dialog is up. The
-// one on screen stays the only one, and its answer decides.
-TEST_F(MainWindowTest, WhileAQuestionIsUpNoOtherCloseOrSessionEndAsksAgain)
+// Another close request (a second click, the taskbar, another program), the
+// end of the session, or any other command (posted by another program, or
+// reaching the window through a question's own message loop) may arrive
+// while a question or dialog is up. The one on screen stays the only one,
+// and its answer decides.
+TEST_F(MainWindowTest, WhileAQuestionIsUpNoOtherCommandCloseOrSessionEndStarts)
 {
-    enum class Stage { CloseQuestion, SaveDialog, SaveFailure, StoreQuestion, OpenDialog, OpenDialogUnsaved };
+    enum class Stage { CloseQuestion, SaveDialog, SaveFailure, StoreQuestion, OpenDialog, OpenDialogUnsaved, About };
     struct Case {
         const char* name;
         Stage stage;
@@ -215,20 +217,38 @@ TEST_F(MainWindowTest, WhileAQuestionIsUpNoOtherCloseOrSessionEndAsksAgain)
         {"the question about characters the code page cannot store", Stage::StoreQuestion},
         {"the Open dialog, nothing unsaved", Stage::OpenDialog},
         {"the Open dialog, with unsaved text", Stage::OpenDialogUnsaved},
+        {"the About box", Stage::About},
+    };
+    struct Disturbance {
+        const char* name;
+        UINT message;
+        int command;  // posted, where the message is WM_COMMAND
+    };
+    const Disturbance disturbances[] = {
+        {"closed again", WM_CLOSE, 0},
+        {"the session ends", WM_QUERYENDSESSION, 0},
+        {"New", WM_COMMAND, CMD_FILE_NEW},
+        {"Open", WM_COMMAND, CMD_FILE_OPEN},
+        {"Save", WM_COMMAND, CMD_FILE_SAVE},
+        {"Save As", WM_COMMAND, CMD_FILE_SAVE_AS},
+        {"Exit", WM_COMMAND, CMD_FILE_EXIT},
+        {"About", WM_COMMAND, CMD_HELP_ABOUT},
     };
     const std::string newFile = folder.Path("new.txt"), noFolder = folder.Path("missing\\new.txt");
     for (const Case& c : cases) {
-        for (UINT disturbance : {WM_CLOSE, WM_QUERYENDSESSION}) {
-            SCOPED_TRACE(std::string(c.name) + (disturbance == WM_CLOSE ? ", closed again" : ", session ends"));
+        for (const Disturbance& d : disturbances) {
+            SCOPED_TRACE(std::string(c.name) + ", " + d.name);
             FileNew(window);
             if (c.stage == Stage::StoreQuestion) {
                 PutOnClipboard(L"\x65E5\x672C");
                 SendMessageA(Editor(), WM_PASTE, 0, 0);
             }
-            if (c.stage != Stage::OpenDialog)
+            if (c.stage != Stage::OpenDialog && c.stage != Stage::About)
                 SendMessageA(Editor(), WM_CHAR, 'x', 1);
             Snapshot before = Document();
-            if (c.stage == Stage::OpenDialog || c.stage == Stage::OpenDialogUnsaved) {
+            if (c.stage == Stage::About) {
+                robot.Press(IDOK);
+            } else if (c.stage == Stage::OpenDialog || c.stage == Stage::OpenDialogUnsaved) {
                 if (c.stage == Stage::OpenDialogUnsaved)
                     robot.Press(IDNO);  // Open's own question: do not save first
                 robot.CancelFileDialog();
@@ -245,23 +265,33 @@ TEST_F(MainWindowTest, WhileAQuestionIsUpNoOtherCloseOrSessionEndAsksAgain)
             }
             int shownBefore = -1, shownAfter = -1;
             LRESULT answer = -1;
+            // A posted command is taken by the loop of what is on screen
+            // before the robot's answer to it: anything it started would be
+            // a window the robot did not expect.
             robot.WhileShown([&] {
                 shownBefore = DialogsOnScreen();
-                answer = SendMessageA(window, disturbance, 0, 0);
+                if (d.message == WM_COMMAND)
+                    PostMessageA(window, WM_COMMAND, MAKEWPARAM(d.command, 0), 0);
+                else
+                    answer = SendMessageA(window, d.message, 0, 0);
                 shownAfter = DialogsOnScreen();
             });
 
-            if (c.stage == Stage::OpenDialog || c.stage == Stage::OpenDialogUnsaved)
+            if (c.stage == Stage::About)
+                Command(CMD_HELP_ABOUT);
+            else if (c.stage == Stage::OpenDialog || c.stage == Stage::OpenDialogUnsaved)
                 Command(CMD_FILE_OPEN);
             else
                 SendMessageA(window, WM_CLOSE, 0, 0);
 
             ASSERT_TRUE(IsWindow(window)) << "the first question's answer kept the window";
             robot.ExpectScriptDone();
-            EXPECT_EQ(shownBefore, 1);
-            EXPECT_EQ(shownAfter, 1) << "no second question or dialog";
-            if (disturbance == WM_QUERYENDSESSION) {
-                EXPECT_EQ(answer != 0, c.stage == Stage::OpenDialog) << "unsaved text makes the session wait";
+            // (The About box shows itself once its loop first waits.)
+            EXPECT_EQ(shownBefore, c.stage == Stage::About ? 0 : 1);
+            EXPECT_EQ(shownAfter, shownBefore) << "no second question or dialog";
+            if (d.message == WM_QUERYENDSESSION) {
+                EXPECT_EQ(answer != 0, c.stage == Stage::OpenDialog || c.stage == Stage::About)
+                    << "unsaved text makes the session wait";
             }
             // A save that failed or was declined keeps the name chosen for it.
             if (c.stage == Stage::SaveFailure || c.stage == Stage::StoreQuestion)
