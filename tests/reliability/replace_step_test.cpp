@@ -342,6 +342,272 @@ TEST_F(ReplaceStepTest, TheNewFileTakesTheLongNameOfAFileSavedThroughItsShortNam
     }
 }
 
+// A file system whose file ids mean nothing: every file's index 0 ("not
+// supported"), all ones ("cannot be established"), or the same for every
+// file (as ReFS's 64-bit ones may be). A rename it refused is no success:
+// the failure is told, the old file whole, nothing left beside it, and the
+// text still unsaved.
+enum class Ids { Zero, AllOnes, SameForEvery };
+Ids IdsAnswered;
+QueryFileCall RealQuery;
+
+void Blur(BYTE* id, size_t size)
+{
+    std::memset(id, IdsAnswered == Ids::AllOnes ? 0xFF : 0, size);
+    if (IdsAnswered == Ids::SameForEvery)
+        id[0] = 42;
+}
+
+LONG WINAPI IndexesThatMeanNothing(HANDLE file, void* status, void* information, ULONG length, int kind)
+{
+    LONG result = RealQuery(file, status, information, length, kind);
+    const int internalInformation = 6;
+    if (result == 0 && kind == internalInformation)
+        Blur(static_cast<BYTE*>(information), sizeof(LARGE_INTEGER));
+    return result;
+}
+
+BOOL WINAPI IdsThatMeanNothing(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    BOOL answered = GetFileInformationByHandleEx(file, kind, information, size);
+    if (answered && kind == FileIdInfo)
+        Blur(static_cast<FILE_ID_INFO*>(information)->FileId.Identifier, sizeof(FILE_ID_128));
+    return answered;
+}
+
+TEST_F(ReplaceStepTest, ARefusedRenameOnAVolumeWhoseIdsMeanNothingIsAFailure)
+{
+    struct Case {
+        const char* name;
+        Ids ids;
+    };
+    const Case cases[] = {
+        {"every id 0", Ids::Zero},
+        {"every id all ones", Ids::AllOnes},
+        {"the same id for every file", Ids::SameForEvery},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        SaveOver(place, Target::Plain, "the new text");
+        DocumentModified = 1;
+        IdsAnswered = c.ids;
+        RealQuery = real.QueryFile;
+        RenameError = ERROR_UNEXP_NET_ERR;
+        RenameFailures = MAXDWORD;
+        FileSystem.MoveFileExA = RenameHeldUp;
+        FileSystem.QueryFile = IndexesThatMeanNothing;
+        FileSystem.GetFileInformationByHandleEx = IdsThatMeanNothing;
+        robot.Press(IDOK);
+
+        EXPECT_EQ(FileSave(window), 0);
+
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        EXPECT_EQ(robot.Last().text, "Error writing file");
+        EXPECT_EQ(ReadBytes(place.Path("target.txt")), OldBytes);
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"target.txt"});
+        EXPECT_EQ(DocumentModified, 1);
+    }
+}
+
+// Written in place, the old file is made ready for the new text's length
+// first (see MakeRoom); where putting it back from that fails for a moment
+// (a network that drops), it is put back before the failure is told. Where
+// it cannot be put back at all, what the save changed stays, and is told:
+// the old file without its last byte, or with a part of the new text after
+// its end.
+DWORD WriteBacksRefused;
+DWORD CutsRefused;
+
+BOOL WINAPI RefusingWriteBacks(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (length == 1 && WriteBacksRefused > 0) {
+        --WriteBacksRefused;
+        *written = 0;
+        SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+    }
+    return WriteFile(file, bytes, length, written, overlapped);
+}
+
+BOOL WINAPI RefusingCuts(HANDLE file)
+{
+    if (CutsRefused > 0) {
+        --CutsRefused;
+        SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+    }
+    return SetEndOfFile(file);
+}
+
+TEST_F(ReplaceStepTest, AFileWrittenInPlaceIsPutBackAsItWasBeforeAFailureIsTold)
+{
+    struct Case {
+        const char* name;
+        bool shorter;
+        DWORD refusals;
+        std::string left;  // what the file holds afterwards
+    };
+    const std::string text(100 * 1024, 'n');
+    const Case cases[] = {
+        {"a shorter text, the probe's byte not written back at once", true, 3, OldBytes},
+        {"a shorter text, the probe's byte never written back", true, MAXDWORD, OldBytes.substr(0, OldBytes.size() - 1)},
+        {"a longer text that does not fit, its part not cut off at once", false, 3, OldBytes},
+        {"a longer text that does not fit, its part never cut off", false, MAXDWORD, OldBytes + text.substr(22, 10000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        SaveOver(place, Target::HardLinked, c.shorter ? "new" : text);
+        if (c.shorter) {
+            WriteBacksRefused = c.refusals;
+            FileSystem.WriteFile = RefusingWriteBacks;
+        } else {
+            BytesBeforeFailure = 10000;
+            CutsRefused = c.refusals;
+            FileSystem.WriteFile = WriteUntilFull;
+            FileSystem.SetEndOfFile = RefusingCuts;
+        }
+        robot.Press(IDOK);
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        EXPECT_EQ(robot.Last().text, "Error writing file");
+        EXPECT_TRUE(ReadBytes(place.Path("target.txt")) == c.left) << ReadBytes(place.Path("target.txt")).size();
+        EXPECT_EQ(place.Names(), (std::vector<std::string>{"second.txt", "target.txt"}));
+    }
+}
+
+// "Access denied" on a side file's name: on Windows a name whose file waits
+// for its deletion (another program still has it open) is refused so, and
+// a share that does not let the file's access list be set refuses a file
+// opened to set it. Neither costs the safe save; only a folder that refuses
+// every new name has the file written in place. Where the new file's own
+// list differs from the old one's and cannot be set, the file is written
+// in place, as one whose list cannot be carried is.
+bool FirstNamePending, AccessListRefused, EveryNameRefused;
+bool AccessListGiven;
+
+bool IsFirstSideName(LPCSTR name)
+{
+    const std::string text = name;
+    const std::string first = ".~scrivet-save-1.tmp";
+    return text.size() > first.size() && text.compare(text.size() - first.size(), first.size(), first) == 0;
+}
+
+HANDLE WINAPI RefusingSideNames(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE model)
+{
+    if (disposition == CREATE_NEW
+        && (EveryNameRefused || (FirstNamePending && IsFirstSideName(name)) || (AccessListRefused && (access & WRITE_DAC)))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileA(name, access, sharing, security, disposition, flags, model);
+}
+
+DWORD WINAPI AttributesOfAPendingName(LPCSTR name)
+{
+    if (FirstNamePending && IsFirstSideName(name)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return GetFileAttributesA(name);
+}
+
+DWORD WINAPI NotingGivenAccess(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL)
+{
+    AccessListGiven = true;
+    return ERROR_ACCESS_DENIED;
+}
+
+TEST_F(ReplaceStepTest, AccessDeniedOnASideNameIsToldApartFromAFolderThatTakesNoNewFile)
+{
+    struct Case {
+        const char* name;
+        bool firstPending, listRefused, everyName;
+        const char* oldList;  // another list than the new file's own, or null
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the first name waits for its deletion", true, false, false, nullptr, true},
+        {"the access list may not be set, and needs not be", false, true, false, nullptr, true},
+        {"the access list may not be set, and differs", false, true, false, "D:(A;;GR;;;BG)(A;;FA;;;WD)", false},
+        {"every new name refused", false, false, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        SaveOver(place, Target::Plain, "the new text");
+        const unsigned long long before = FileIdentity(place.Path("target.txt"));
+        FirstNamePending = c.firstPending;
+        AccessListRefused = c.listRefused;
+        EveryNameRefused = c.everyName;
+        AccessListGiven = false;
+        FileSystem.CreateFileA = RefusingSideNames;
+        FileSystem.GetFileAttributesA = AttributesOfAPendingName;
+        FileSystem.SetSecurityInfo = NotingGivenAccess;
+        if (c.oldList) {
+            CarriedAccess = c.oldList;
+            FileSystem.GetKernelObjectSecurity = AccessOfTheOldFile;
+        }
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+
+        FileSystem = real;
+        EXPECT_EQ(ReadBytes(place.Path("target.txt")), "the new text");
+        EXPECT_EQ(FileIdentity(place.Path("target.txt")) != before, c.replaced) << "replaced, not written in place";
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"target.txt"});
+        EXPECT_FALSE(AccessListGiven) << "no list given to a file opened without the right to set it";
+    }
+}
+
+// The first look at the file fails for a reason other than its absence (a
+// network that drops for a moment): it is asked again, and a file that is
+// there is replaced safely, never written over in place; where the look
+// keeps failing, the save fails told, the old file whole.
+DWORD LooksRefused;
+
+DWORD WINAPI LooksThatFail(LPCSTR name)
+{
+    if (LooksRefused > 0) {
+        --LooksRefused;
+        SetLastError(ERROR_NETNAME_DELETED);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return GetFileAttributesA(name);
+}
+
+TEST_F(ReplaceStepTest, ALookAtTheFileThatFailsNeverWritesItInPlace)
+{
+    for (DWORD refusals : {static_cast<DWORD>(1), static_cast<DWORD>(MAXDWORD)}) {
+        SCOPED_TRACE(refusals == 1 ? "for a moment" : "for good");
+        TempFolder place;
+        SaveOver(place, Target::Plain, "the new text");
+        const unsigned long long before = FileIdentity(place.Path("target.txt"));
+        LooksRefused = refusals;
+        FileSystem.GetFileAttributesA = LooksThatFail;
+        if (refusals != 1)
+            robot.Press(IDOK);
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), refusals == 1 ? 1 : 0);
+
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        if (refusals == 1) {
+            EXPECT_EQ(ReadBytes(place.Path("target.txt")), "the new text");
+            EXPECT_NE(FileIdentity(place.Path("target.txt")), before) << "replaced, not written in place";
+        } else {
+            EXPECT_EQ(robot.Last().text, "Unable to open file");
+            EXPECT_EQ(ReadBytes(place.Path("target.txt")), OldBytes);
+        }
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"target.txt"});
+    }
+}
+
 // A real other program that opens each new file in the folder the moment
 // it appears, as scanners and sync clients do.
 TEST_F(ReplaceStepTest, AScannerThatOpensEachNewFileCostsNoSaveAndLeavesNothingBehind)
