@@ -37,34 +37,45 @@ struct EditorMark {
     LRESULT mark;
 };
 
-enum class Comparison { Same, Different, FileChanged };
+enum class Comparison { Same, Different, FileChanged, NotMade };
 
 // Compares the text with the first bytes of the file, read again in
 // pieces, so that the file's bytes need not be held beside the editor's.
 // Other readers (an indexer, a preview) may have it open meanwhile: a
 // writer would show in the file's stamp.
-Comparison CompareWithFile(const char* text, DWORD length, const FileStamp& stamp)
+Comparison CompareOnce(const char* text, DWORD length, const FileStamp& stamp)
 {
-    UniqueFile file;
-    Retried(
-        [&] {
-            file = OpenFile(DocumentPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-            return file != nullptr;
-        },
-        false);
+    UniqueFile file = OpenFile(DocumentPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     FileStamp now;
-    if (!file || !StampOf(file.get(), now) || !(now == stamp))
+    if (!file || !StampOf(file.get(), now))
+        return Comparison::NotMade;
+    if (!SameStamp(now, stamp))
         return Comparison::FileChanged;
     char piece[64 * 1024];
     for (DWORD done = 0; done < length;) {
         DWORD wanted = length - done < sizeof piece ? length - done : static_cast<DWORD>(sizeof piece), read = 0;
-        if (!FileSystem.ReadFile(file.get(), piece, wanted, &read, nullptr) || read != wanted)
+        if (!FileSystem.ReadFile(file.get(), piece, wanted, &read, nullptr))
+            return Comparison::NotMade;
+        if (read != wanted)
             return Comparison::FileChanged;
         if (std::memcmp(piece, text + done, read) != 0)
             return Comparison::Different;
         done += read;
     }
     return Comparison::Same;
+}
+
+// A check that could not be made (a reader that holds the file for a
+// moment, a network that drops) is made again; one that cannot be made
+// at all counts as a file that changed.
+Comparison CompareWithFile(const char* text, DWORD length, const FileStamp& stamp)
+{
+    Comparison comparison = Comparison::NotMade;
+    Insisted([&] {
+        comparison = CompareOnce(text, length, stamp);
+        return comparison != Comparison::NotMade;
+    });
+    return comparison == Comparison::NotMade ? Comparison::FileChanged : comparison;
 }
 
 // The characters the code page can store, a bit each: those that one of

@@ -97,6 +97,12 @@ Identity WhatIsAt(const char* path, HANDLE file)
     return one == other ? Identity::Same : Identity::Other;
 }
 
+bool SameStamp(const FileStamp& one, const FileStamp& other)
+{
+    return one.size == other.size && one.written == other.written
+        && (one.index == other.index || MeansNothing(one.index) || MeansNothing(other.index));
+}
+
 bool StampOf(HANDLE file, FileStamp& stamp)
 {
     FILE_STANDARD_INFO standard;
@@ -140,7 +146,7 @@ bool MayWriteOver(HWND window, const char* documentPath, HANDLE held)
     // Where nothing is remembered of that path, or the file cannot be asked
     // about, the save goes on and its own steps report.
     if (!DocumentFileKnown || !SameFileName(documentPath, DocumentFilePath) || !StampOf(held, now)
-        || now == DocumentFile)
+        || SameStamp(now, DocumentFile))
         return true;
     // The question is no wait: it shows the arrow; the save goes on with
     // the wait cursor.

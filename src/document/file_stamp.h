@@ -31,11 +31,10 @@ struct FileStamp {
     LONGLONG size;
     LONGLONG written;
     ULONGLONG index;
-    bool operator==(const FileStamp& other) const
-    {
-        return size == other.size && written == other.written && index == other.index;
-    }
 };
+
+// The same size and time, and the same file where both indexes mean one.
+bool SameStamp(const FileStamp& one, const FileStamp& other);
 
 bool StampOf(HANDLE file, FileStamp& stamp);
 

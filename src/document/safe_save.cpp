@@ -113,12 +113,17 @@ bool MakeRoom(HANDLE file, const char* bytes, DWORD length)
 
 bool WriteInPlace(HWND window, HANDLE target, const char* bytes, DWORD length)
 {
-    if (FileSystem.GetFileType(target) == FILE_TYPE_DISK && !MakeRoom(target, bytes, length)) {
+    // A file that cannot say whether it is a disk file or a device is not
+    // written: only a disk file is made room in first.
+    SetLastError(NO_ERROR);
+    const DWORD type = FileSystem.GetFileType(target);
+    const bool onDisk = type == FILE_TYPE_DISK;
+    if ((type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) || (onDisk && !MakeRoom(target, bytes, length))) {
         // Nothing of the old text has changed.
         ReportCannotWrite(window);
         return false;
     }
-    if (!WriteWhole(target, bytes, length)) {
+    if (!WriteWhole(target, bytes, length, onDisk)) {
         ReportCannotWrite(window);
         return false;
     }

@@ -20,6 +20,8 @@ SaveWay ChooseSaveWay(const TargetFacts& facts)
     // through the link: written there, the bytes go where the link leads.
     if ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(facts.reparseTag))
         return facts.elsewhere[0] ? SaveWay::FollowLink : SaveWay::InPlace;
+    if (facts.whereUnknown)
+        return SaveWay::Refuse;
     if (!facts.opened || !facts.onDisk)
         return SaveWay::InPlace;
     if (facts.leadsElsewhere)

@@ -20,6 +20,9 @@ struct TargetFacts {
     // in elsewhere where the code page holds it exactly, else empty.
     bool leadsElsewhere = false;
     char elsewhere[MAX_PATH] = "";
+    // Where it leads could have been learned and was not (the system did
+    // not answer): nothing may be written there.
+    bool whereUnknown = false;
 };
 
 enum class SaveWay {

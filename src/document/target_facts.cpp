@@ -10,13 +10,37 @@ namespace {
 
 using WidePath = wchar_t[2 * MAX_PATH];
 
+// A system that cannot tell a file's final path at all (some network
+// redirectors, a volume without a drive letter) answers so every time: the
+// file then counts as itself.
+bool CannotBeHad(DWORD error)
+{
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER
+        || error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE;
+}
+
+// Asks again where another answer may come (a network that drops for a
+// moment, another program's hold); false where none came, and
+// GetLastError tells whether one can come at all.
+template <typename Ask>
+bool AskedAgain(Ask ask)
+{
+    return RetriedWhile(ask, [](DWORD error) { return !CannotBeHad(error); });
+}
+
 // The final path, without the "\\?\" that marks it ("\\?\UNC\server\..."
 // becomes "\\server\...").
 bool FinalPath(HANDLE file, WidePath& path)
 {
     const DWORD room = sizeof path / sizeof path[0];
-    DWORD length = FileSystem.GetFinalPathNameByHandleW(file, path, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= room)
+    DWORD length = 0;
+    bool known = AskedAgain([&] {
+        length = FileSystem.GetFinalPathNameByHandleW(file, path, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length >= room)
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return length != 0 && length < room;
+    });
+    if (!known)
         return false;
     if (wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0)
         wmemmove(path + 2, path + 8, length - 8 + 1);
@@ -29,22 +53,32 @@ bool FinalPath(HANDLE file, WidePath& path)
 // elsewhere: the file's final path is then not its folder's final path and
 // its name. The file's own path goes to elsewhere where the code page
 // holds it exactly; a name by "best fit" could be another file's. Where
-// the paths cannot be learned the file counts as itself, so the save stays
-// a safe one.
+// the system cannot tell the paths the file counts as itself, so the save
+// stays a safe one; where it could and did not answer, nothing is known of
+// where the path leads, and the file is not written.
 void LearnWhereItLeads(const char* path, HANDLE file, TargetFacts& facts)
 {
     WidePath finalFile, expected;
     wchar_t wideName[MAX_PATH];
+    auto notLearned = [&] { facts.whereUnknown = !CannotBeHad(GetLastError()); };
+    if (!FinalPath(file, finalFile))
+        return notLearned();
     // Mostly the final path is the path itself: nothing more to ask.
-    if (!FinalPath(file, finalFile) || !Widen(path, wideName, MAX_PATH) || SameFileName(finalFile, wideName))
+    if (!Widen(path, wideName, MAX_PATH) || SameFileName(finalFile, wideName))
         return;
     // Else the folder's final path tells a drive of another name for the
     // same folder (a mapped or substituted one) from a link.
     const char* name = FileNamePart(path);
     char folder[MAX_PATH];
     lstrcpynA(folder, path, static_cast<int>(name - path) + 1);
-    UniqueFile folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!folderFile || !FinalPath(folderFile.get(), expected) || !Widen(name, wideName, MAX_PATH))
+    UniqueFile folderFile;
+    AskedAgain([&] {
+        folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
+        return folderFile != nullptr;
+    });
+    if (!folderFile || !FinalPath(folderFile.get(), expected))
+        return notLearned();
+    if (!Widen(name, wideName, MAX_PATH))
         return;
     size_t length = wcslen(expected);
     if (length > 0 && expected[length - 1] != L'\\')

@@ -40,12 +40,12 @@ bool WriteAll(HANDLE file, const char* bytes, DWORD length)
     return true;
 }
 
-bool WriteWhole(HANDLE file, const char* bytes, DWORD length)
+bool WriteWhole(HANDLE file, const char* bytes, DWORD length, bool onDisk)
 {
     if (!WriteAll(file, bytes, length))
         return false;
     // An old longer file ends after the new bytes; a device has no end to set.
-    if (FileSystem.GetFileType(file) == FILE_TYPE_DISK && !FileSystem.SetEndOfFile(file))
+    if (onDisk && !FileSystem.SetEndOfFile(file))
         return false;
     // Flushed before the save counts, so it survives a power cut.
     return FileSystem.FlushFileBuffers(file) != 0;

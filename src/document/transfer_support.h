@@ -43,9 +43,9 @@ struct WaitCursor {
 
 // Writes every byte at the file's position; false on any failure.
 bool WriteAll(HANDLE file, const char* bytes, DWORD length);
-// Writes every byte from the file's start, ends a disk file after them and
-// flushes them to the disk; false on any failure.
-bool WriteWhole(HANDLE file, const char* bytes, DWORD length);
+// Writes every byte from the file's position (its start), ends a disk file
+// after them and flushes them to the disk; false on any failure.
+bool WriteWhole(HANDLE file, const char* bytes, DWORD length, bool onDisk);
 // The same for a file the save created itself, which has no old end to
 // cut.
 bool WriteNew(HANDLE file, const char* bytes, DWORD length);

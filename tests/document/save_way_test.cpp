@@ -81,6 +81,10 @@ TEST(SaveWayTest, EachKindOfTargetGetsItsWay)
         {"a link (Linux's) to a file whose name the code page cannot hold",
          Changed([](TargetFacts& f) { f.leadsElsewhere = true; }), SaveWay::InPlace},
         {"a file that cannot be asked about", Changed([](TargetFacts& f) { f.opened = false; }), SaveWay::InPlace},
+        // A system that cannot tell a final path counts the file as itself
+        // (a plain file); one that did not answer leaves nothing known.
+        {"a file whose final path was not learned this time", Changed([](TargetFacts& f) { f.whereUnknown = true; }),
+         SaveWay::Refuse},
         {"a file that is no disk file", Changed([](TargetFacts& f) { f.onDisk = false; }), SaveWay::InPlace},
     };
     for (const Case& c : cases) {

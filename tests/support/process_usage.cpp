@@ -15,6 +15,13 @@ size_t HandleCount()
     return count;
 }
 
+size_t NextHandleValue()
+{
+    HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    CloseHandle(probe);
+    return reinterpret_cast<size_t>(probe);
+}
+
 size_t PrivateBytes()
 {
     size_t committed = 0;
