@@ -9,6 +9,12 @@ char DocumentPath[MAX_PATH];
 int DocumentModified;
 int EditorRefusedText;
 
+// No document file is remembered here, so a save never asks.
+int ConfirmReplaceChanged(HWND)
+{
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)

@@ -52,7 +52,9 @@ enum FILE_INFO_BY_HANDLE_CLASS {
     FileNameInfo = 2,
     FileStreamInfo = 7,
     FileAllocationInfo = 5,
-    FileDispositionInfo = 4
+    FileDispositionInfo = 4,
+    FileAttributeTagInfo = 9,
+    FileIdInfo = 18
 };
 enum STREAM_INFO_LEVELS { FindStreamInfoStandard = 0 };
 
@@ -95,6 +97,16 @@ struct FILE_ALLOCATION_INFO {
 struct FILE_DISPOSITION_INFO {
     BOOL DeleteFile;
 };
+struct FILE_ATTRIBUTE_TAG_INFO {
+    DWORD FileAttributes, ReparseTag;
+};
+struct FILE_ID_128 {
+    BYTE Identifier[16];
+};
+struct FILE_ID_INFO {
+    unsigned long long VolumeSerialNumber;
+    FILE_ID_128 FileId;
+};
 struct FILE_STREAM_INFO {
     DWORD NextEntryOffset;
 };
@@ -128,6 +140,8 @@ struct WIN32_FIND_DATAA {
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define FILE_FLAG_RANDOM_ACCESS 0x10000000
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000
+#define FILE_TYPE_UNKNOWN 0
 #define FILE_TYPE_DISK 1
 #define FILE_NAME_NORMALIZED 0
 #define VOLUME_NAME_DOS 0
@@ -485,6 +499,12 @@ inline HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD sharing, void* 
                           DWORD flags, HANDLE model)
 {
     return CreateFileA(Narrow(path).c_str(), access, sharing, security, disposition, flags, model);
+}
+inline int CompareStringOrdinal(const WCHAR* a, int aLength, const WCHAR* b, int bLength, BOOL)
+{
+    std::size_t la = aLength < 0 ? std::wcslen(a) : static_cast<std::size_t>(aLength);
+    std::size_t lb = bLength < 0 ? std::wcslen(b) : static_cast<std::size_t>(bLength);
+    return la == lb && wcsncasecmp(a, b, la) == 0 ? CSTR_EQUAL : 1;
 }
 inline int CompareStringA(DWORD, DWORD, const char* a, int aLength, const char* b, int bLength)
 {
