@@ -262,7 +262,7 @@ void SaveCalls()
     TimeCall<3>(FileSystem.SetEndOfFile, "SetEndOfFile");
     TimeCall<4>(FileSystem.FlushFileBuffers, "FlushFileBuffers");
     TimeCall<5>(FileSystem.SetFileInformationByHandle, "SetFileInformationByHandle");
-    TimeCall<6>(FileSystem.MoveFileExA, "MoveFileExA");
+    TimeCall<6>(FileSystem.MoveFileExW, "MoveFileExW");
     TimeCall<7>(FileSystem.DeleteFileA, "DeleteFileA");
     TimeCall<8>(FileSystem.GetKernelObjectSecurity, "GetKernelObjectSecurity");
     TimeCall<9>(FileSystem.SetSecurityInfo, "SetSecurityInfo");

@@ -40,3 +40,36 @@ bool SameFileName(const char* one, const char* other)
     wchar_t wideOne[MAX_PATH], wideOther[MAX_PATH];
     return Widen(one, wideOne, MAX_PATH) && Widen(other, wideOther, MAX_PATH) && SameFileName(wideOne, wideOther);
 }
+
+void LetterList::Add(const wchar_t* letter, int units)
+{
+    wchar_t one[3] = {letter[0], units > 1 ? letter[1] : L'\0', L'\0'};
+    for (int i = 0; i < count; ++i) {
+        if (lstrcmpW(letters[i], one) == 0)
+            return;
+    }
+    if (!Full())
+        lstrcpyW(letters[count++], one);
+}
+
+void LetterList::Join(wchar_t* text, int room) const
+{
+    text[0] = L'\0';
+    for (int i = 0; i < count && lstrlenW(text) + 5 < room; ++i) {
+        if (i > 0)
+            lstrcatW(text, L", ");
+        lstrcatW(text, letters[i]);
+    }
+}
+
+void LettersOutsideCodePage(const wchar_t* name, LetterList& letters)
+{
+    for (const wchar_t* c = name; *c && !letters.Full();) {
+        const int units = IS_HIGH_SURROGATE(c[0]) && IS_LOW_SURROGATE(c[1]) ? 2 : 1;
+        const wchar_t letter[3] = {c[0], units > 1 ? c[1] : L'\0', L'\0'};
+        char bytes[8];
+        if (NameInCodePage(letter, bytes, sizeof bytes) != NameFit::Exact)
+            letters.Add(letter, units);
+        c += units;
+    }
+}

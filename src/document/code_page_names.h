@@ -24,3 +24,18 @@ bool Widen(const char* name, wchar_t* wide, int length);
 bool SameFileName(const wchar_t* one, int oneLength, const wchar_t* other, int otherLength);
 bool SameFileName(const wchar_t* one, const wchar_t* other);
 bool SameFileName(const char* one, const char* other);
+
+// The first few letters of a text that the code page does not hold, each
+// once, for a message; a letter of two units (an emoji) is one.
+struct LetterList {
+    static const int Most = 5;
+    wchar_t letters[Most][3] = {};
+    int count = 0;
+    void Add(const wchar_t* letter, int units);
+    bool Full() const { return count == Most; }
+    // "Ł, ź, 日"
+    void Join(wchar_t* text, int room) const;
+};
+
+// The letters of a name that the code page cannot hold exactly.
+void LettersOutsideCodePage(const wchar_t* name, LetterList& letters);

@@ -1,19 +1,31 @@
 // The document's state, the caption that names it, and tracking of the
 // user's edits.
 #include "document.h"
+#include "long_names.h"
 
 char DocumentPath[MAX_PATH];
 int DocumentModified;
 int EditorRefusedText;
 
+// The caption names the file by the name the user knows, in full: its long
+// name, whichever name the program reaches it by. The window is an ANSI
+// one, whose procedure would get a Unicode caption turned back into the
+// code page (Lódz for Łódź); so for the moment of setting it, the window's
+// procedure is the default Unicode one. (Calling that one directly from
+// within the ANSI procedure leaves Wine's next file dialog hung.)
 void RefreshTitle(HWND window)
 {
-    char caption[MAX_PATH + 32];
-    if (DocumentPath[0] != '\0')
-        wsprintfA(caption, "%s - Scrivet", DocumentPath);
-    else
-        lstrcpyA(caption, "Untitled - Scrivet");
-    SetWindowTextA(window, caption);
+    wchar_t caption[MAX_PATH + 32];
+    if (DocumentPath[0] != '\0') {
+        wchar_t name[MAX_PATH];
+        LongName(DocumentPath, name);
+        wsprintfW(caption, L"%s - Scrivet", name);
+    } else {
+        lstrcpyW(caption, L"Untitled - Scrivet");
+    }
+    LONG_PTR procedure = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+    SetWindowTextW(window, caption);
+    SetWindowLongPtrA(window, GWLP_WNDPROC, procedure);
 }
 
 // The editor sends no change notification for text we put into it ourselves

@@ -1,6 +1,7 @@
 // The editor's text as the transfer hands it over.
 #include "editor_text.h"
 
+#include "code_page_names.h"
 #include "document.h"
 #include "retry.h"
 
@@ -39,11 +40,12 @@ struct EditorMark {
 
 enum class Comparison { Same, Different, FileChanged, NotMade };
 
-// Compares the text with the first bytes of the file, read again in
-// pieces, so that the file's bytes need not be held beside the editor's.
-// Other readers (an indexer, a preview) may have it open meanwhile: a
-// writer would show in the file's stamp.
-Comparison CompareOnce(const char* text, DWORD length, const FileStamp& stamp)
+// Compares the editor's text (shown, of that many bytes) with the file's
+// first bytes (length of them), read again in pieces, so that the file's
+// bytes need not be held beside the editor's; where they differ, first is
+// the first byte that does. Other readers (an indexer, a preview) may have
+// the file open meanwhile: a writer would show in the file's stamp.
+Comparison CompareOnce(const char* shown, DWORD shownLength, DWORD length, const FileStamp& stamp, DWORD& first)
 {
     UniqueFile file = OpenFile(DocumentPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     FileStamp now;
@@ -51,28 +53,34 @@ Comparison CompareOnce(const char* text, DWORD length, const FileStamp& stamp)
         return Comparison::NotMade;
     if (!SameStamp(now, stamp))
         return Comparison::FileChanged;
+    const DWORD common = shownLength < length ? shownLength : length;
     char piece[64 * 1024];
-    for (DWORD done = 0; done < length;) {
-        DWORD wanted = length - done < sizeof piece ? length - done : static_cast<DWORD>(sizeof piece), read = 0;
+    for (DWORD done = 0; done < common;) {
+        DWORD wanted = common - done < sizeof piece ? common - done : static_cast<DWORD>(sizeof piece), read = 0;
         if (!FileSystem.ReadFile(file.get(), piece, wanted, &read, nullptr))
             return Comparison::NotMade;
         if (read != wanted)
             return Comparison::FileChanged;
-        if (std::memcmp(piece, text + done, read) != 0)
-            return Comparison::Different;
+        for (DWORD i = 0; i < read; ++i) {
+            if (piece[i] != shown[done + i]) {
+                first = done + i;
+                return Comparison::Different;
+            }
+        }
         done += read;
     }
-    return Comparison::Same;
+    first = common;
+    return shownLength == length ? Comparison::Same : Comparison::Different;
 }
 
 // A check that could not be made (a reader that holds the file for a
 // moment, a network that drops) is made again; one that cannot be made
 // at all counts as a file that changed.
-Comparison CompareWithFile(const char* text, DWORD length, const FileStamp& stamp)
+Comparison CompareWithFile(const char* shown, DWORD shownLength, DWORD length, const FileStamp& stamp, DWORD& first)
 {
     Comparison comparison = Comparison::NotMade;
     Insisted([&] {
-        comparison = CompareOnce(text, length, stamp);
+        comparison = CompareOnce(shown, shownLength, length, stamp, first);
         return comparison != Comparison::NotMade;
     });
     return comparison == Comparison::NotMade ? Comparison::FileChanged : comparison;
@@ -121,36 +129,45 @@ const StorableCharacters& CodePageCharacters()
     return storable;
 }
 
-// Whether every character has a place in the code page. Under a UTF-8
-// code page every character has.
-bool FitsCodePage(const wchar_t* text, int length)
+// Whether every character has a place in the code page; the first few
+// that have none go to outside. Under a UTF-8 code page every character
+// has.
+bool FitsCodePage(const wchar_t* text, int length, LetterList& outside)
 {
     if (GetACP() == CP_UTF8)
         return true;
     const StorableCharacters& storable = CodePageCharacters();
-    for (int i = 0; i < length;) {
+    for (int i = 0; i < length && !outside.Full();) {
         // Plain ASCII four characters a test: a quarter of the time the
         // look-up of each takes, and most text is mostly ASCII.
         if (storable.asciiAsItIs && i + 4 <= length && (text[i] | text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
             i += 4;
             continue;
         }
-        wchar_t c = text[i++];
+        wchar_t c = text[i];
+        // A letter beyond the first 65,536 (an emoji) is two units, neither
+        // of which the code page holds.
+        int units = i + 1 < length && IS_HIGH_SURROGATE(c) && IS_LOW_SURROGATE(text[i + 1]) ? 2 : 1;
         if ((c >= 0x80 || !storable.asciiAsItIs) && !storable.Holds(c))
-            return false;
+            outside.Add(text + i, units);
+        i += units;
     }
-    return true;
+    return outside.count == 0;
 }
 
-// Asks before characters the user sees are stored as others; answers
-// whether to go on.
-bool MayStoreAnyway(HWND window)
+// Asks before letters the user sees are stored as others, naming the first
+// few; answers whether to go on.
+bool MayStoreAnyway(HWND window, const LetterList& outside)
 {
-    if (Report(window,
-               "This text holds characters that the system's code page cannot store. If you save it, they "
-               "will be saved as question marks or similar letters, and shown so.\n\nSave anyway?",
-               "Scrivet", MB_OKCANCEL | MB_ICONWARNING)
-        != IDOK)
+    wchar_t letters[64], question[512];
+    outside.Join(letters, 64);
+    wsprintfW(question,
+              L"This text has letters (%s) that the Windows setting \"Language for non-Unicode programs\" does "
+              L"not include. Saved, each becomes a question mark or a similar letter, in the file and on the "
+              L"screen.\n\nSave anyway?",
+              letters);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    if (MessageBoxW(window, question, L"Scrivet", MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));  // the save goes on
     return true;
@@ -184,21 +201,28 @@ int ShowInEditor(HWND window, int editorId, UniqueBuffer text, const FileStamp& 
         ReportNoMemory(window);
         return 0;
     }
-    Comparison comparison = copied == length ? CompareWithFile(shown.get(), length, stamp) : Comparison::Different;
+    // The control keeps its text as Unicode: under a double-byte code page,
+    // bytes that are no character there come back as others. The user sees
+    // the text as the code page shows it, and is told where it starts.
+    const bool mayShowOthers = taken && !EditorRefusedText && CodePageHasDoubleBytes();
+    DWORD first = 0;
+    Comparison comparison = copied == length || mayShowOthers
+        ? CompareWithFile(shown.get(), copied, length, stamp, first)
+        : Comparison::Different;
     if (comparison == Comparison::Same)
         return 1;
     if (comparison == Comparison::FileChanged) {
         ReportCannotRead(window);
         return 0;
     }
-    // The control keeps its text as Unicode: under a double-byte code page,
-    // bytes that are no character there come back as others. The user sees
-    // the text as the code page shows it, and is told.
-    if (taken && !EditorRefusedText && CodePageHasDoubleBytes()) {
-        Report(window,
-               "This file holds bytes that the system's code page cannot show as they are.\n\n"
-               "If you save it, those bytes will be changed.",
-               "Scrivet", MB_OK | MB_ICONWARNING);
+    if (mayShowOthers) {
+        char warning[400];
+        wsprintfA(warning,
+                  "Some bytes of this file (the first at byte %lu) are not letters under the Windows setting "
+                  "\"Language for non-Unicode programs\", so Scrivet shows other letters in their place.\n\n"
+                  "If you save the file, those bytes will be changed.",
+                  static_cast<unsigned long>(first) + 1);
+        Report(window, warning, "Scrivet", MB_OK | MB_ICONWARNING);
         return 1;
     }
     ReportNoMemory(window);
@@ -218,8 +242,9 @@ UniqueBuffer TextToStore(HWND window, int editorId, UINT& length, bool& replaced
     }
     auto* text = reinterpret_cast<wchar_t*>(wide.get());
     int copied = GetWindowTextW(editor, text, characters + 1);
-    replaced = !FitsCodePage(text, copied);
-    if (replaced && !MayStoreAnyway(window))
+    LetterList outside;
+    replaced = !FitsCodePage(text, copied, outside);
+    if (replaced && !MayStoreAnyway(window, outside))
         return nullptr;
     // The bytes the code page gives the characters, as the control's own
     // ANSI text would: converting them here costs less than that reading.

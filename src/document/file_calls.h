@@ -22,7 +22,8 @@ struct FileCalls {
     decltype(&::SetEndOfFile) SetEndOfFile;
     decltype(&::FlushFileBuffers) FlushFileBuffers;
     decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
-    decltype(&::MoveFileExA) MoveFileExA;
+    // The rename to the file's long name, which the code page may not hold.
+    decltype(&::MoveFileExW) MoveFileExW;
     decltype(&::DeleteFileA) DeleteFileA;
     // Who may use the file: the platform here keeps no access list of a
     // file's own, so only a stand-in can show that one is carried over.
@@ -31,6 +32,7 @@ struct FileCalls {
     // The names the system hands back, in their wide form.
     decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;
     decltype(&::GetLongPathNameW) GetLongPathNameW;
+    decltype(&::GetShortPathNameW) GetShortPathNameW;
     // The streams beside a file's main one (a downloaded file's mark of
     // origin): the platform here keeps none, so only stand-ins show them.
     decltype(&::FindFirstStreamW) FindFirstStreamW;

@@ -1,9 +1,12 @@
 // The system Open and Save dialogs, set up alike. They run in their wide
 // form: the ANSI form would hand back a name the code page cannot hold by
 // "best fit", which may be another file, or leave the folder the user chose.
+// A file whose name the code page cannot hold is reached by its short name,
+// as Windows' own shell hands such files to programs like this one.
 #include "code_page_names.h"
 #include "document.h"
 #include "file_dialogs.h"
+#include "long_names.h"
 
 #include <cderr.h>
 
@@ -76,9 +79,36 @@ void ReportDialogFailure(HWND owner)
     Warn(owner, text);
 }
 
+// Says why a chosen name cannot be used: which of its letters, and what
+// decides them; and what the user can do, which depends on whether the
+// file is there.
+void RefuseName(HWND owner, const wchar_t* name, bool open)
+{
+    const bool exists = GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
+    const wchar_t* own = wcsrchr(name, L'\\');
+    own = own ? own + 1 : name;
+    LetterList outside;
+    LettersOutsideCodePage(name, outside);
+    wchar_t letters[64], text[3 * MAX_PATH];
+    outside.Join(letters, 64);
+    if (exists)
+        wsprintfW(text,
+                  L"Scrivet cannot %s \"%s\": its name has letters (%s) that the Windows setting \"Language for "
+                  L"non-Unicode programs\" does not include, and this disk keeps no short name for the file.\n\n"
+                  L"Rename the file, or choose a language with those letters in that setting.",
+                  open ? L"open" : L"save to", own, letters);
+    else
+        wsprintfW(text,
+                  L"Scrivet cannot %s \"%s\": the name has letters (%s) that the Windows setting \"Language for "
+                  L"non-Unicode programs\" does not include.\n\nChoose a name without them.",
+                  open ? L"open" : L"save as", own, letters);
+    MessageBoxW(owner, text, L"Scrivet", MB_OK | MB_ICONWARNING);
+}
+
 // Gives the path the name chosen in a dialog, where the code page holds it
-// exactly; otherwise says why not and leaves the path as it was.
-BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length)
+// exactly, or else the short name of the same file; otherwise says why not
+// and leaves the path as it was.
+BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length, bool open)
 {
     char converted[MAX_PATH];
     switch (NameInCodePage(name, converted, length)) {
@@ -91,27 +121,30 @@ BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length)
     case NameFit::Unrepresentable:
         break;
     }
-    Warn(owner, "This file name holds characters that the system's code page cannot represent, so Scrivet "
-                "cannot use it.\n\nRename the file, or choose another name.");
+    if (ShortForm(name, converted, length)) {
+        lstrcpyA(path, converted);
+        return TRUE;
+    }
+    RefuseName(owner, name, open);
     return FALSE;
 }
 
 // Runs a dialog on the path: it starts with the path as its file name, and
 // the path takes the chosen name only when that name is usable. A dialog
-// that cannot be loaded counts as cancelled, and so does a name the code
-// page cannot hold. The dialogs move the process's current folder as the
+// that cannot be loaded counts as cancelled, and so does a name that
+// cannot be used. The dialogs move the process's current folder as the
 // user browses, and Windows keeps that folder open; it goes back to where it
 // was.
-BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, const wchar_t* title, DWORD flags)
+BOOL RunFileDialog(bool open, HWND owner, char* path, DWORD length, const wchar_t* title, DWORD flags)
 {
-    FileDialog run = DialogFunction<FileDialog>(function);
+    FileDialog run = DialogFunction<FileDialog>(open ? "GetOpenFileNameW" : "GetSaveFileNameW");
     if (!run)
         return FALSE;
-    wchar_t name[MAX_PATH] = L"";
     if (length > MAX_PATH)
         length = MAX_PATH;
-    if (!Widen(path, name, static_cast<int>(length)))
-        name[0] = L'\0';
+    // The file's own name, not the short one the program may reach it by.
+    wchar_t name[MAX_PATH];
+    LongName(path, name);
     OPENFILENAMEW record;
     PrepareFileDialog(record, owner, name, length);
     record.lpstrTitle = title;
@@ -126,7 +159,7 @@ BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, c
         ReportDialogFailure(owner);
         return FALSE;
     }
-    return TakeChosenName(owner, name, path, length);
+    return TakeChosenName(owner, name, path, length, open);
 }
 
 } // namespace
@@ -134,10 +167,10 @@ BOOL RunFileDialog(const char* function, HWND owner, char* path, DWORD length, c
 BOOL AskOpenPath(HWND owner, char* path, DWORD length)
 {
     // The program has no read-only mode: the dialog must not offer one.
-    return RunFileDialog("GetOpenFileNameW", owner, path, length, nullptr, OFN_HIDEREADONLY);
+    return RunFileDialog(true, owner, path, length, nullptr, OFN_HIDEREADONLY);
 }
 
 BOOL AskSavePath(HWND owner, char* path, DWORD length)
 {
-    return RunFileDialog("GetSaveFileNameW", owner, path, length, L"Save as", 0);
+    return RunFileDialog(false, owner, path, length, L"Save as", 0);
 }

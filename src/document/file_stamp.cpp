@@ -5,6 +5,7 @@
 
 #include "code_page_names.h"
 #include "document.h"
+#include "long_names.h"
 
 #include <cstring>
 
@@ -42,10 +43,12 @@ bool UsableIndexOf(HANDLE file, ULONGLONG& index)
     return FileIndexOf(file, index) && !MeansNothing(index);
 }
 
-// The file, and the path it was read from or written to: a stamp says
-// nothing about the file at another path.
+// The file, the path it was read from or written to (a stamp says nothing
+// about the file at another path), and its long name then: a short path
+// may come to lead to another file of another name.
 FileStamp DocumentFile;
 char DocumentFilePath[MAX_PATH];
+wchar_t DocumentFileName[MAX_PATH];
 bool DocumentFileKnown;
 
 } // namespace
@@ -120,6 +123,7 @@ void RememberDocumentFile(const char* path, const FileStamp& stamp)
 {
     DocumentFile = stamp;
     lstrcpynA(DocumentFilePath, path, MAX_PATH);
+    LongName(path, DocumentFileName);
     DocumentFileKnown = true;
 }
 
@@ -143,10 +147,13 @@ void ForgetDocumentFile()
 bool MayWriteOver(HWND window, const char* documentPath, HANDLE held)
 {
     FileStamp now;
+    wchar_t name[MAX_PATH];
     // Where nothing is remembered of that path, or the file cannot be asked
     // about, the save goes on and its own steps report.
-    if (!DocumentFileKnown || !SameFileName(documentPath, DocumentFilePath) || !StampOf(held, now)
-        || SameStamp(now, DocumentFile))
+    if (!DocumentFileKnown || !SameFileName(documentPath, DocumentFilePath) || !StampOf(held, now))
+        return true;
+    LongName(documentPath, name);
+    if (SameStamp(now, DocumentFile) && SameFileName(name, DocumentFileName))
         return true;
     // The question is no wait: it shows the arrow; the save goes on with
     // the wait cursor.

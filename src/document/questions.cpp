@@ -1,16 +1,28 @@
 // The questions the file commands put to the user before they drop or
-// replace anything.
+// replace anything. Each names the file by the name the user knows, in
+// full: its long name, whichever name the program reaches it by.
 #include "document.h"
+#include "long_names.h"
+
+namespace {
+
+int Ask(HWND owner, const wchar_t* format, const char* path, const wchar_t* caption, UINT style)
+{
+    wchar_t name[MAX_PATH], question[2 * MAX_PATH];
+    LongName(path, name);
+    wsprintfW(question, format, name);
+    return MessageBoxW(owner, question, caption, style);
+}
+
+} // namespace
 
 int QuerySaveChanges(HWND window)
 {
     if (!DocumentModified)
         return 1;
 
-    char question[2 * MAX_PATH];
-    wsprintfA(question, "The text in the file %s has changed\n\nDo you want to save it?",
-              DocumentPath[0] != '\0' ? DocumentPath : "Untitled");
-    switch (MessageBoxA(window, question, "Scrivet", MB_YESNOCANCEL | MB_ICONWARNING)) {
+    switch (Ask(window, L"The text in the file %s has changed\n\nDo you want to save it?",
+                DocumentPath[0] != '\0' ? DocumentPath : "Untitled", L"Scrivet", MB_YESNOCANCEL | MB_ICONWARNING)) {
     case IDYES:
         // Always through the Save dialog, even when the document has a path.
         return FileSaveAs(window);
@@ -25,18 +37,15 @@ int ConfirmReplace(HWND owner, const char* path)
 {
     if (!FileExists(path))
         return 1;
-
-    char question[2 * MAX_PATH];
-    wsprintfA(question, "%s\nAlready exists, do you want to replace it?", path);
-    return MessageBoxA(owner, question, "Save as", MB_YESNO | MB_ICONWARNING) == IDYES;
+    return Ask(owner, L"%s\nAlready exists, do you want to replace it?", path, L"Save as", MB_YESNO | MB_ICONWARNING)
+        == IDYES;
 }
 
 int ConfirmReplaceChanged(HWND window)
 {
-    char question[2 * MAX_PATH];
-    wsprintfA(question,
-              "The file %s has been changed by another program since it was opened or saved.\n\n"
-              "Do you want to replace it with this text?",
-              DocumentPath);
-    return MessageBoxA(window, question, "Scrivet", MB_YESNO | MB_ICONWARNING) == IDYES;
+    return Ask(window,
+               L"The file %s has been changed by another program since it was opened or saved.\n\n"
+               L"Do you want to replace it with this text?",
+               DocumentPath, L"Scrivet", MB_YESNO | MB_ICONWARNING)
+        == IDYES;
 }

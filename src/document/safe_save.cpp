@@ -5,6 +5,7 @@
 // are written in place, and then only once the file is sure to take the
 // new text's length.
 #include "access_list.h"
+#include "code_page_names.h"
 #include "file_stamp.h"
 #include "named_streams.h"
 #include "retry.h"
@@ -204,9 +205,10 @@ bool HeldByAnother(const char* path)
 // The new file, written, flushed and given what the old one carries, takes
 // its name in one rename. The target stays held until then, so no other
 // program changes it meanwhile.
-bool Replace(HWND window, const char* documentPath, const char* path, const TargetFacts& facts, UniqueFile held,
+bool Replace(HWND window, const char* documentPath, const SavePath& save, const TargetFacts& facts, UniqueFile held,
              const char* bytes, DWORD length)
 {
+    const char* path = save.reach;
     UniqueFile target = HoldTarget(window, documentPath, path, SaveOverAccess, std::move(held));
     if (!target)
         return false;
@@ -240,8 +242,13 @@ bool Replace(HWND window, const char* documentPath, const char* path, const Targ
     // two files apart can show.
     const bool idsTellApart = IndexesTellApart(target.get(), side.file.get());
     target.reset();
-    bool renamed = Retried(
-        [&] { return FileSystem.MoveFileExA(side.name, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); });
+    // To the long name, which a file reached by its short one keeps: a
+    // rename to the short name would give it that name alone.
+    wchar_t sideName[MAX_PATH];
+    Widen(side.name, sideName, MAX_PATH);
+    bool renamed = Retried([&] {
+        return FileSystem.MoveFileExW(sideName, save.full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    });
     DWORD error = GetLastError();
     if (renamed || (idsTellApart && WhatIsAt(path, side.file.get()) == Identity::Same)) {
         side.file.reset();
@@ -264,17 +271,14 @@ bool Replace(HWND window, const char* documentPath, const char* path, const Targ
 
 bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD length)
 {
-    char path[MAX_PATH];
-    // A long name the code page cannot hold: the file is reached only by
-    // the name it was given, so it is written where it is.
-    if (!LongForm(documentPath, path))
-        return SaveInPlace(window, documentPath, documentPath, bytes, length);
+    SavePath path;
+    SavePathOf(documentPath, path);
     UniqueFile held;
     TargetFacts facts = LookAtTarget(path, held);
     SaveWay way = ChooseSaveWay(facts);
     if (way == SaveWay::FollowLink) {
         // The file the link leads to is saved there; the link stays.
-        lstrcpyA(path, facts.elsewhere);
+        SavePathOf(facts.elsewhere, path);
         facts = LookAtTarget(path, held);
         way = ChooseSaveWay(facts);
         if (way == SaveWay::FollowLink)
@@ -285,9 +289,9 @@ bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD 
         ReportCannotOpen(window);
         return false;
     case SaveWay::CreateNew:
-        return WriteNewFile(window, path, bytes, length);
+        return WriteNewFile(window, path.reach, bytes, length);
     case SaveWay::InPlace:
-        return SaveInPlace(window, documentPath, path, bytes, length, std::move(held));
+        return SaveInPlace(window, documentPath, path.reach, bytes, length, std::move(held));
     case SaveWay::Replace:
     case SaveWay::FollowLink:
         break;

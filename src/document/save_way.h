@@ -2,6 +2,7 @@
 // carries: the steps of the save are in safe_save.cpp.
 #pragma once
 
+#include "long_names.h"
 #include "transfer_support.h"
 
 #include <windows.h>
@@ -40,14 +41,8 @@ SaveWay ChooseSaveWay(const TargetFacts& facts);
 // and to read who may use it.
 const DWORD SaveOverAccess = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
 
-// Reads what the file at path, given by its long names, carries; never fails (what could not be
-// learned reads as a plain file's). A file the save may write is opened once, for the save itself
-// (SaveOverAccess, shared with no one), and handed over in held; where that open fails, the file
-// is only asked about and held stays empty.
-TargetFacts LookAtTarget(const char* path, UniqueFile& held);
-
-// The path by its long names: a short (8.3) name is another spelling of the
-// same file, and the file keeps its long name. The path as it is where
-// there is no long form to be had (no file yet); false where the long form
-// has no exact name in the code page.
-bool LongForm(const char* path, char (&longPath)[MAX_PATH]);
+// Reads what the file at the save's path carries; never fails (what could not be learned reads as a
+// plain file's). A file the save may write is opened once, for the save itself (SaveOverAccess, shared
+// with no one), and handed over in held; where that open fails, the file is only asked about and held
+// stays empty.
+TargetFacts LookAtTarget(const SavePath& path, UniqueFile& held);

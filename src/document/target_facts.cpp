@@ -56,21 +56,20 @@ bool FinalPath(HANDLE file, WidePath& path)
 // the system cannot tell the paths the file counts as itself, so the save
 // stays a safe one; where it could and did not answer, nothing is known of
 // where the path leads, and the file is not written.
-void LearnWhereItLeads(const char* path, HANDLE file, TargetFacts& facts)
+void LearnWhereItLeads(const SavePath& path, HANDLE file, TargetFacts& facts)
 {
     WidePath finalFile, expected;
-    wchar_t wideName[MAX_PATH];
     auto notLearned = [&] { facts.whereUnknown = !CannotBeHad(GetLastError()); };
     if (!FinalPath(file, finalFile))
         return notLearned();
     // Mostly the final path is the path itself: nothing more to ask.
-    if (!Widen(path, wideName, MAX_PATH) || SameFileName(finalFile, wideName))
+    if (SameFileName(finalFile, path.full))
         return;
     // Else the folder's final path tells a drive of another name for the
     // same folder (a mapped or substituted one) from a link.
-    const char* name = FileNamePart(path);
+    const char* name = FileNamePart(path.reach);
     char folder[MAX_PATH];
-    lstrcpynA(folder, path, static_cast<int>(name - path) + 1);
+    lstrcpynA(folder, path.reach, static_cast<int>(name - path.reach) + 1);
     UniqueFile folderFile;
     AskedAgain([&] {
         folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
@@ -78,8 +77,8 @@ void LearnWhereItLeads(const char* path, HANDLE file, TargetFacts& facts)
     });
     if (!folderFile || !FinalPath(folderFile.get(), expected))
         return notLearned();
-    if (!Widen(name, wideName, MAX_PATH))
-        return;
+    const wchar_t* wideName = wcsrchr(path.full, L'\\');
+    wideName = wideName ? wideName + 1 : path.full;
     size_t length = wcslen(expected);
     if (length > 0 && expected[length - 1] != L'\\')
         expected[length++] = L'\\';
@@ -137,23 +136,23 @@ void LookUp(const char* path, TargetFacts& facts)
 
 } // namespace
 
-TargetFacts LookAtTarget(const char* path, UniqueFile& held)
+TargetFacts LookAtTarget(const SavePath& path, UniqueFile& held)
 {
     TargetFacts facts;
     held.reset();
-    LookUp(path, facts);
+    LookUp(path.reach, facts);
     if (facts.attributes == INVALID_FILE_ATTRIBUTES)
         return facts;
     if (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        facts.reparseTag = ReparseTag(path);
+        facts.reparseTag = ReparseTag(path.reach);
     // Under Wine each open is a round trip to the server: the file the save
     // will write is asked about through the save's own handle. One try
     // only: a file another program has open is waited for by the save.
     const bool writable =
         !(facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT));
     if (writable)
-        held = OpenFile(path, SaveOverAccess, 0, OPEN_EXISTING);
-    UniqueFile asked = held ? nullptr : OpenToAskAbout(path, 0);
+        held = OpenFile(path.reach, SaveOverAccess, 0, OPEN_EXISTING);
+    UniqueFile asked = held ? nullptr : OpenToAskAbout(path.reach, 0);
     HANDLE file = held ? held.get() : asked.get();
     FILE_STANDARD_INFO standard;
     FILE_BASIC_INFO basic;
@@ -167,22 +166,4 @@ TargetFacts LookAtTarget(const char* path, UniqueFile& held)
     if (facts.onDisk)
         LearnWhereItLeads(path, file, facts);
     return facts;
-}
-
-bool LongForm(const char* path, char (&longPath)[MAX_PATH])
-{
-    // Every short name the system makes has a tilde: a path without one is
-    // its own long form.
-    wchar_t wide[MAX_PATH], longWide[MAX_PATH];
-    if (!std::strchr(path, '~') || !Widen(path, wide, MAX_PATH)) {
-        lstrcpynA(longPath, path, MAX_PATH);
-        return true;
-    }
-    DWORD length = FileSystem.GetLongPathNameW(wide, longWide, MAX_PATH);
-    // No file there yet, or no long form to be had: the path as it is.
-    if (length == 0 || length >= MAX_PATH) {
-        lstrcpynA(longPath, path, MAX_PATH);
-        return true;
-    }
-    return NameInCodePage(longWide, longPath, MAX_PATH) == NameFit::Exact;
 }

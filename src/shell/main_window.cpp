@@ -20,6 +20,22 @@ int CommandsRunning;
 // told why.
 bool SessionEndHeld;
 
+// Since Windows 10 version 1809 the edit control shows files with Unix (LF)
+// and old Mac (CR) line ends as lines, when asked to, keeping each line
+// end as it is; pasted lines take the document's own. The headers here
+// do not name them yet. Earlier versions ignore the message.
+#ifndef EM_SETEXTENDEDSTYLE
+#define EM_SETEXTENDEDSTYLE (0x1500 + 10)
+#endif
+#ifndef ES_EX_ALLOWEOL_ALL
+#define ES_EX_ALLOWEOL_CR 0x0001
+#define ES_EX_ALLOWEOL_LF 0x0002
+#define ES_EX_ALLOWEOL_ALL (ES_EX_ALLOWEOL_CR | ES_EX_ALLOWEOL_LF)
+#endif
+#ifndef ES_EX_CONVERT_EOL_ON_PASTE
+#define ES_EX_CONVERT_EOL_ON_PASTE 0x0004
+#endif
+
 void CreateEditor(HWND window)
 {
     HWND editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
@@ -30,6 +46,8 @@ void CreateEditor(HWND window)
     // Without this the control refuses typing past 30,000 characters and cuts
     // pastes; 0 lifts the limit.
     SendMessageA(editor, EM_SETLIMITTEXT, 0, 0);
+    const DWORD lineEnds = ES_EX_ALLOWEOL_ALL | ES_EX_CONVERT_EOL_ON_PASTE;
+    SendMessageA(editor, EM_SETEXTENDEDSTYLE, lineEnds, lineEnds);
     SetFocus(editor);
 }
 

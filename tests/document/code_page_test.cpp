@@ -7,11 +7,18 @@
 
 namespace {
 
-const std::string Warning =
-    "This file holds bytes that the system's code page cannot show as they are.\n\n"
-    "If you save it, those bytes will be changed.";
+// Where the bytes the code page cannot show begin, counted from 1.
+std::string Warning(int first)
+{
+    return "Some bytes of this file (the first at byte " + std::to_string(first)
+        + ") are not letters under the Windows setting \"Language for non-Unicode programs\", so Scrivet shows "
+          "other letters in their place.\n\nIf you save the file, those bytes will be changed.";
+}
 // Two lines of Japanese in the Japanese code page, and three in UTF-8.
 const std::string ShiftJis = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x0D\x0A\x93\xF1\x8D\x73\x96\xDA\x82\xC5\x82\xB7\x0D\x0A";
+// The first byte of it that the Japanese code page shows as another (the
+// pair 81 AE is no letter there), counted from 1.
+const int FirstUnshown = 12;
 const std::string Utf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\x0D\x0A\xE4\xBA\x8C\xE8\xA1\x8C\xE7\x9B\xAE\xE3\x81\xA7\xE3\x81\x99\x0D\x0A\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x81\xE4\xB8\x96\xE7\x95\x8C\x0D\x0A";
 
 class CodePageTest : public DocumentTest {
@@ -37,9 +44,9 @@ TEST_F(CodePageTest, ValidTextOpensWithoutAWordAndIsSavedByteForByte)
     EXPECT_EQ(ReadBytes(path), ShiftJis);
 }
 
-// A name the Japanese code page lacks is refused, as under any other code
-// page. (Files with names outside ASCII cannot be made here: this locale is
-// only Windows', and Wine names Linux files in the Linux one.)
+// A new name the Japanese code page lacks is refused, as under any other
+// code page. (Files with names outside ASCII cannot be made here: this
+// locale is only Windows', and Wine names Linux files in the Linux one.)
 TEST_F(CodePageTest, ANameTheCodePageLacksIsRefused)
 {
     EditedDocument(folder.Path("mine.txt"), "mine");
@@ -49,8 +56,9 @@ TEST_F(CodePageTest, ANameTheCodePageLacksIsRefused)
 
     EXPECT_EQ(FileSaveAs(window), 0);
 
-    EXPECT_EQ(robot.Last().text, "This file name holds characters that the system's code page cannot represent, so "
-                                 "Scrivet cannot use it.\n\nRename the file, or choose another name.");
+    EXPECT_EQ(robot.Last().wideText,
+              L"Scrivet cannot save as \"\x0141odz.txt\": the name has letters (\x0141) that the Windows setting "
+              L"\"Language for non-Unicode programs\" does not include.\n\nChoose a name without them.");
     EXPECT_EQ(Document(), before);
     EXPECT_TRUE(folder.Names().empty());
 }
@@ -66,7 +74,7 @@ TEST_F(CodePageTest, BytesTheCodePageCannotShowOpenWithAWarning)
 
     ASSERT_EQ(robot.Seen().size(), 2u);
     const SeenWindow& warning = robot.Last();
-    EXPECT_EQ(warning.text, Warning);
+    EXPECT_EQ(warning.text, Warning(FirstUnshown));
     EXPECT_EQ(warning.caption, "Scrivet");
     EXPECT_EQ(warning.buttons, std::vector<int>{IDOK});
     EXPECT_EQ(warning.icon, LoadIconA(nullptr, IDI_WARNING));
@@ -88,7 +96,7 @@ TEST(CodePageEditorTest, TheRealProgramWarnsOnceAndOpensTheFile)
 
     PickFromFileMenu('O');
     editor.ChooseInFileDialog("", path);  // the dialog's own title is in Japanese
-    HWND box = editor.WaitForMessage("Scrivet", Warning);
+    HWND box = editor.WaitForMessage("Scrivet", Warning(FirstUnshown));
     ASSERT_NE(box, nullptr);
     PressKey(VK_RETURN);
 

@@ -2,6 +2,7 @@
 // what they ask, which dialogs they show, and the document they leave.
 #include "document_fixture.h"
 #include "editor_process.h"
+#include "file_calls.h"
 #include "file_dialogs.h"
 
 namespace {
@@ -473,12 +474,39 @@ TEST_F(FileCommandTest, BothFileDialogsAreSetUpAlike)
 
 // Names and characters the code page cannot hold
 
-const std::string RefusedName = "This file name holds characters that the system's code page cannot represent, so "
-                                "Scrivet cannot use it.\n\nRename the file, or choose another name.";
+// Why a chosen name is refused: which of its letters, what decides them,
+// and what the user can do.
+std::wstring RefusedName(bool open, const std::wstring& name, const std::wstring& letters, bool exists)
+{
+    if (exists)
+        return L"Scrivet cannot " + std::wstring(open ? L"open" : L"save to") + L" \"" + name + L"\": its name has letters ("
+            + letters
+            + L") that the Windows setting \"Language for non-Unicode programs\" does not include, and this disk "
+              L"keeps no short name for the file.\n\nRename the file, or choose a language with those letters in that "
+              L"setting.";
+    return L"Scrivet cannot " + std::wstring(open ? L"open" : L"save as") + L" \"" + name + L"\": the name has letters ("
+        + letters + L") that the Windows setting \"Language for non-Unicode programs\" does not include.\n\nChoose a "
+          L"name without them.";
+}
+
+// A volume that keeps no short names answers a file's long name for its
+// short one.
+DWORD WINAPI NoShortNames(LPCWSTR name, LPWSTR shortName, DWORD room)
+{
+    if (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    lstrcpynW(shortName, name, static_cast<int>(room));
+    return static_cast<DWORD>(lstrlenW(shortName));
+}
 
 // The ANSI dialogs would turn each of these names into another by "best
 // fit": a plain letter for a look-alike, a real separator or colon for a
 // look-alike one, a question mark for a character the code page lacks.
+// A name that is no file's has no short name to reach it by, nor has a
+// file on a volume that keeps none: each is refused with a word on which
+// letters, and no file is touched.
 TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
 {
     const std::wstring root = Widened(folder.Path("")), two = root + L"one\\two\\";
@@ -488,25 +516,32 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
     WriteBytes(two + L"\x0141odz.txt", "the file with the look-alike letter");
     WriteBytes(root + L"victim.txt", "outside the folder");
     WriteBytes(two + L"x", "a file whose stream a colon would name");
-    WriteBytes(two + L"\x65E5\x672C.txt", "a name outside the code page");
-    const std::wstring names[] = {
-        two + L"\x0141odz.txt",                        // L with stroke, beside Lodz.txt
-        two + L"a\xFF3C..\xFF3C..\xFF3Cvictim.txt",    // fullwidth reverse solidus
-        two + L"a\x2215..\x2215..\x2215victim.txt",    // division slash
-        two + L"a\x2044..\x2044..\x2044victim.txt",    // fraction slash
-        two + L"x\xFF1Astream.txt",                    // fullwidth colon
-        two + L"\x65E5\x672C.txt",                     // characters outside the code page
+    struct Case {
+        std::wstring name;  // in the folder two
+        std::wstring letters;
+        bool noShortNames = false;
+    };
+    const Case cases[] = {
+        {L"a\xFF3C..\xFF3C..\xFF3Cvictim.txt", L"\xFF3C"},  // fullwidth reverse solidus
+        {L"a\x2215..\x2215..\x2215victim.txt", L"\x2215"},  // division slash
+        {L"a\x2044..\x2044..\x2044victim.txt", L"\x2044"},  // fraction slash
+        {L"x\xFF1Astream.txt", L"\xFF1A"},                  // fullwidth colon
+        {L"\x65E5\x672C.txt", L"\x65E5, \x672C"},           // characters outside the code page
+        {L"\x0141odz.txt", L"\x0141", true},                // beside Lodz.txt, on a volume without short names
     };
     EditedDocument(folder.Path("mine.txt"), "mine");
     const Snapshot before = Document();
     const std::wstring top = root.substr(0, root.size() - 1);
     const auto files = TreeContents(top);
-    for (const std::wstring& name : names) {
+    const FileCalls real = FileSystem;
+    for (const Case& c : cases) {
         for (bool open : {true, false}) {
-            SCOPED_TRACE(std::string(open ? "Open " : "Save As ") + std::to_string(&name - names));
+            SCOPED_TRACE(std::string(open ? "Open " : "Save As ") + std::to_string(&c - cases));
+            if (c.noShortNames)
+                FileSystem.GetShortPathNameW = NoShortNames;
             if (open)
                 robot.Press(IDNO);  // Open asks about the unsaved text first
-            robot.ChooseFile(name);
+            robot.ChooseFile(two + c.name);
             robot.Press(IDOK);
 
             if (open)
@@ -514,8 +549,9 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
             else
                 EXPECT_EQ(FileSaveAs(window), 0);
 
+            FileSystem = real;
             const SeenWindow& message = robot.Last();
-            EXPECT_EQ(message.text, RefusedName);
+            EXPECT_EQ(message.wideText, RefusedName(open, c.name, c.letters, c.noShortNames));
             EXPECT_EQ(message.caption, "Scrivet");
             EXPECT_EQ(message.buttons, std::vector<int>{IDOK});
             EXPECT_EQ(message.icon, WarningIcon());
@@ -541,9 +577,13 @@ TEST_F(FileCommandTest, ANameTheCodePageHoldsOpensAndSavesAsAnyOther)
     EXPECT_EQ(DocumentPath, copy);
 }
 
-const std::string UnstorableQuestion = "This text holds characters that the system's code page cannot store. If "
-                                       "you save it, they will be saved as question marks or similar letters, and "
-                                       "shown so.\n\nSave anyway?";
+// The question names the first few letters the code page lacks, each once.
+std::wstring UnstorableQuestion(const std::wstring& letters)
+{
+    return L"This text has letters (" + letters
+        + L") that the Windows setting \"Language for non-Unicode programs\" does not include. Saved, each "
+          L"becomes a question mark or a similar letter, in the file and on the screen.\n\nSave anyway?";
+}
 
 // The editor shows pasted text as pasted, but the code page would store
 // other characters for those it lacks: the user is asked first.
@@ -556,18 +596,18 @@ TEST_F(FileCommandTest, TextTheCodePageCannotStoreIsAskedAboutBeforeItIsSaved)
     PutOnClipboard(std::wstring(L"\x0141\xF3\x64\x017A \x65E5\x672C ok"));
     SendMessageA(GetDlgItem(window, EDITOR_ID), WM_PASTE, 0, 0);
 
-    robot.Press(IDCANCEL);
+    robot.Press(IDNO);
     EXPECT_EQ(FileSave(window), 0);
     const SeenWindow& question = robot.Last();
-    EXPECT_EQ(question.text, UnstorableQuestion);
+    EXPECT_EQ(question.wideText, UnstorableQuestion(L"\x0141, \x017A, \x65E5, \x672C"));
     EXPECT_EQ(question.caption, "Scrivet");
-    EXPECT_EQ(question.buttons, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_EQ(question.buttons, (std::vector<int>{IDYES, IDNO}));
     EXPECT_EQ(question.icon, WarningIcon());
     EXPECT_EQ(ReadBytes(path), "the old bytes");
     EXPECT_EQ(DocumentModified, 1) << "the text is still unsaved";
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"pasted.txt"});
 
-    robot.Press(IDOK);
+    robot.Press(IDYES);
     EXPECT_EQ(FileSave(window), 1);
     EXPECT_EQ(ReadBytes(path), EditorText(window)) << "the code page's characters";
     EXPECT_EQ(ReadBytes(path), "L\xF3" "dz ?? ok");
@@ -592,10 +632,15 @@ TEST_F(FileCommandTest, TextSavedAnywayIsShownAsItWasStored)
         const char* name;
         std::wstring pasted;
         std::string stored;
+        std::wstring letters;  // named in the question
     };
     const Case cases[] = {
-        {"letters best fit changes", L"\x0141\xF3\x64\x017A ok", "L\xF3" "dz ok"},
-        {"characters the code page has no letter for", L"\x65E5\x672C ok", "?? ok"},
+        {"letters best fit changes", L"\x0141\xF3\x64\x017A ok", "L\xF3" "dz ok", L"\x0141, \x017A"},
+        {"characters the code page has no letter for", L"\x65E5\x672C ok", "?? ok", L"\x65E5, \x672C"},
+        // Each once, the first five, and a letter of two units as one
+        // (which Wine stores as two question marks).
+        {"many, and one beyond the first 65,536", L"\xD83D\xDE00\x65E5\x65E5\x672C\x0141\x017A\x0107 ok",
+         "?" "?" "?" "??Lzc ok", L"\xD83D\xDE00, \x65E5, \x672C, \x0141, \x017A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -607,11 +652,11 @@ TEST_F(FileCommandTest, TextSavedAnywayIsShownAsItWasStored)
         PutOnClipboard(c.pasted);
         SendMessageA(GetDlgItem(window, EDITOR_ID), WM_PASTE, 0, 0);
         ASSERT_EQ(EditorUnicodeText(window), c.pasted);
-        robot.Press(IDOK);
+        robot.Press(IDYES);
 
         EXPECT_EQ(FileSave(window), 1);
 
-        EXPECT_EQ(robot.Last().text, UnstorableQuestion);
+        EXPECT_EQ(robot.Last().wideText, UnstorableQuestion(c.letters));
         EXPECT_EQ(ReadBytes(path), c.stored);
         EXPECT_EQ(EditorUnicodeText(window), Widened(c.stored)) << "what the file holds";
         EXPECT_EQ(DocumentModified, 0);
@@ -706,7 +751,7 @@ TEST_F(FileCommandTest, AChangeMadeWhileTheSaveAsksIsAskedAboutToo)
         TypeAtTheEnd(" and mine");
         PutOnClipboard(std::wstring(L" \x65E5"));
         SendMessageA(GetDlgItem(window, EDITOR_ID), WM_PASTE, 0, 0);
-        robot.Press(IDOK);
+        robot.Press(IDYES);
         robot.WhileShown([&] {
             RunLinuxShell(folder.Path(""), "printf %s 'their text' >doc.txt && touch changed", "changed");
             DeleteFileA(folder.Path("changed").c_str());
@@ -717,7 +762,7 @@ TEST_F(FileCommandTest, AChangeMadeWhileTheSaveAsksIsAskedAboutToo)
 
         robot.ExpectScriptDone();
         ASSERT_GE(robot.Seen().size(), 2u);
-        EXPECT_EQ(robot.Seen()[robot.Seen().size() - 2].text, UnstorableQuestion);
+        EXPECT_EQ(robot.Seen()[robot.Seen().size() - 2].wideText, UnstorableQuestion(L"\x65E5"));
         EXPECT_EQ(robot.Last().text, "The file " + path
                                          + " has been changed by another program since it was opened or saved.\n\n"
                                            "Do you want to replace it with this text?");

@@ -200,7 +200,8 @@ void InstallFaultyCalls()
     Install<3>(FileSystem.SetEndOfFile, "SetEndOfFile", No, true);
     Install<4>(FileSystem.FlushFileBuffers, "FlushFileBuffers", No, true);
     FileSystem.SetFileInformationByHandle = FaultySetInformation;
-    Install<6>(FileSystem.MoveFileExA, "MoveFileExA", No);
+    Install<6>(FileSystem.MoveFileExW, "MoveFileExW", No);
+    Install<5>(FileSystem.GetShortPathNameW, "GetShortPathNameW", NoName);
     Install<7>(FileSystem.DeleteFileA, "DeleteFileA", No, false, true);
     Install<8>(FileSystem.GetKernelObjectSecurity, "GetKernelObjectSecurity", No);
     Install<9>(FileSystem.SetSecurityInfo, "SetSecurityInfo", ErrorItself);

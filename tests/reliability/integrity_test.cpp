@@ -98,7 +98,9 @@ TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
             EXPECT_EQ(robot.Last().caption, "Scrivet");
         }
         robot.ExpectScriptDone();
-        EXPECT_EQ(Document(), (Snapshot{NewText, path, c.saved ? 0 : 1, path + " - Scrivet"}));
+        // The caption names the file by its long name, however it is reached.
+        const std::string shown = c.target == Target::ShortName ? place.Path("a long file name.txt") : path;
+        EXPECT_EQ(Document(), (Snapshot{NewText, path, c.saved ? 0 : 1, shown + " - Scrivet"}));
         holder.reset();
         EXPECT_EQ(ReadBytes(path), c.saved ? NewText : OldBytes);
         // A save marks the file for backup programs; nothing else changes.

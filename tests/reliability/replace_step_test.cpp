@@ -42,10 +42,10 @@ BOOL WINAPI WriteUntilFull(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD wri
     return FALSE;
 }
 
-std::string RenamedTo;
+std::wstring RenamedTo;
 DWORD RenameFlags;
 
-BOOL WINAPI RenameHeldUp(LPCSTR from, LPCSTR to, DWORD flags)
+BOOL WINAPI RenameHeldUp(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
     ++RenamesTried;
     RenamedTo = to;
@@ -55,7 +55,7 @@ BOOL WINAPI RenameHeldUp(LPCSTR from, LPCSTR to, DWORD flags)
         SetLastError(RenameError);
         return FALSE;
     }
-    return MoveFileExA(from, to, flags);
+    return MoveFileExW(from, to, flags);
 }
 
 // A user who may not remove the file cannot open it for its removal.
@@ -246,7 +246,7 @@ TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
         RenameFailures = c.failures;
         RenamesTried = 0;
         RenameFlags = 0;
-        FileSystem.MoveFileExA = RenameHeldUp;
+        FileSystem.MoveFileExW = RenameHeldUp;
         if (c.mayNotRemove)
             FileSystem.CreateFileA = RefusingRemoval;
         if (c.message)
@@ -330,14 +330,14 @@ TEST_F(ReplaceStepTest, TheNewFileTakesTheLongNameOfAFileSavedThroughItsShortNam
         lstrcpyA(DocumentPath, shortName);
         RenameFailures = 0;
         RenamedTo.clear();
-        FileSystem.MoveFileExA = RenameHeldUp;
+        FileSystem.MoveFileExW = RenameHeldUp;
         if (!finalPathKnown)
             FileSystem.GetFinalPathNameByHandleW = NoFinalPath;
 
         EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
 
         FileSystem = real;
-        EXPECT_EQ(RenamedTo, longName);
+        EXPECT_EQ(RenamedTo, Widened(longName));
         EXPECT_EQ(place.Names(), std::vector<std::string>{"a long file name.txt"});
     }
 }
@@ -395,7 +395,7 @@ TEST_F(ReplaceStepTest, ARefusedRenameOnAVolumeWhoseIdsMeanNothingIsAFailure)
         RealQuery = real.QueryFile;
         RenameError = ERROR_UNEXP_NET_ERR;
         RenameFailures = MAXDWORD;
-        FileSystem.MoveFileExA = RenameHeldUp;
+        FileSystem.MoveFileExW = RenameHeldUp;
         FileSystem.QueryFile = IndexesThatMeanNothing;
         FileSystem.GetFileInformationByHandleEx = IdsThatMeanNothing;
         robot.Press(IDOK);

@@ -281,9 +281,9 @@ TEST_F(UntouchedTest, AFileAnotherProgramMapsKeepsItsOldBytesOrTakesTheNewWhole)
 // A rename that reports failure although it happened (a reply lost on a
 // network share): the document's name holds the new text, and the save
 // counts as done.
-BOOL WINAPI RenameThatSaysItFailed(LPCSTR from, LPCSTR to, DWORD flags)
+BOOL WINAPI RenameThatSaysItFailed(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
-    if (!MoveFileExA(from, to, flags))
+    if (!MoveFileExW(from, to, flags))
         return FALSE;
     SetLastError(ERROR_UNEXP_NET_ERR);
     return FALSE;
@@ -293,7 +293,7 @@ TEST_F(UntouchedTest, ARenameReportedFailedThatHappenedIsASavedFile)
 {
     TempFolder place;
     WriteBytes(place.Path("notes.txt"), OldBytes);
-    FileSystem.MoveFileExA = RenameThatSaysItFailed;
+    FileSystem.MoveFileExW = RenameThatSaysItFailed;
 
     Save(place.Path("notes.txt"), "the new text");
 

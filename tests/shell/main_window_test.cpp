@@ -261,7 +261,7 @@ TEST_F(MainWindowTest, WhileAQuestionIsUpNoOtherCommandCloseOrSessionEndStarts)
                 if (c.stage == Stage::SaveFailure)
                     robot.Press(IDOK);
                 if (c.stage == Stage::StoreQuestion)
-                    robot.Press(IDCANCEL);
+                    robot.Press(IDNO);
             }
             int shownBefore = -1, shownAfter = -1;
             LRESULT answer = -1;

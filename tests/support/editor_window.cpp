@@ -43,6 +43,13 @@ std::string Caption(HWND window)
     return caption;
 }
 
+std::wstring UnicodeCaption(HWND window)
+{
+    wchar_t caption[MAX_PATH + 32] = L"";
+    GetWindowTextW(window, caption, MAX_PATH + 32);
+    return caption;
+}
+
 void PutEditorText(HWND window, const std::string& text)
 {
     SetDlgItemTextA(window, EDITOR_ID, text.c_str());

@@ -13,6 +13,8 @@ std::string EditorText(HWND window);
 // The same as the editor keeps it, in Unicode.
 std::wstring EditorUnicodeText(HWND window);
 std::string Caption(HWND window);
+// The same as the window keeps it, in Unicode.
+std::wstring UnicodeCaption(HWND window);
 // Puts text into the editor as the program does (no change notification).
 void PutEditorText(HWND window, const std::string& text);
 // Types characters into the editor as the keyboard would deliver them.

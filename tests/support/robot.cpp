@@ -27,6 +27,13 @@ std::string WindowText(HWND window)
     return text;
 }
 
+std::wstring WideWindowText(HWND window)
+{
+    wchar_t text[1024] = L"";
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
 bool IsDialog(HWND window)
 {
     char className[32] = "";
@@ -50,6 +57,7 @@ SeenWindow Inspect(HWND dialog)
 {
     SeenWindow seen;
     seen.caption = WindowText(dialog);
+    seen.wideCaption = WideWindowText(dialog);
     seen.owner = GetWindow(dialog, GW_OWNER);
     seen.fileDialog = GetDlgItem(dialog, FileNameId) != nullptr;
     if (seen.fileDialog) {
@@ -72,6 +80,7 @@ SeenWindow Inspect(HWND dialog)
         seen.readOnlyBox = readOnly && IsWindowVisible(readOnly);
     } else {
         seen.text = WindowText(GetDlgItem(dialog, MessageTextId));
+        seen.wideText = WideWindowText(GetDlgItem(dialog, MessageTextId));
         EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&seen.buttons));
         HWND icon = GetDlgItem(dialog, MessageIconId);
         if (icon && (GetWindowLongA(icon, GWL_STYLE) & WS_VISIBLE))

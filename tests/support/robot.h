@@ -13,9 +13,11 @@
 struct SeenWindow {
     bool fileDialog = false;
     std::string caption;
+    std::wstring wideCaption;
     HWND owner = nullptr;
     // Message boxes and other dialogs
     std::string text;           // the message (control 0xFFFF)
+    std::wstring wideText;      // the same, as Unicode
     std::vector<int> buttons;   // visible push buttons, in the box's order
     HICON icon = nullptr;       // the icon shown, null for none
     // File dialogs
