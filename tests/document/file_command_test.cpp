@@ -5,6 +5,8 @@
 #include "file_calls.h"
 #include "file_dialogs.h"
 
+#include <map>
+
 namespace {
 
 const std::string UntitledQuestion = "The text in the file Untitled has changed\n\nDo you want to save it?";
@@ -473,6 +475,130 @@ TEST_F(FileCommandTest, BothFileDialogsAreSetUpAlike)
 }
 
 // Names and characters the code page cannot hold
+
+// Files whose names the code page lacks: Łódź.txt on this Western system,
+// a name with Japanese letters, one with an emoji. Each is opened through
+// the real Open dialog by its Unicode name and reached by its short name;
+// the caption shows its own name; a save keeps it under that name; the
+// file of the name "best fit" would make (Lodz.txt) is never touched, and
+// nothing else appears in the folder.
+TEST_F(FileCommandTest, AFileWhoseNameTheCodePageLacksOpensAndSavesUnderItsOwnName)
+{
+    struct Case {
+        const char* name;
+        std::wstring file, lookAlike;
+    };
+    const Case cases[] = {
+        {"letters best fit changes", L"\x0141\xF3" L"d\x017A.txt", L"Lodz.txt"},
+        {"Japanese letters", L"\x65E5\x672C.txt", L"??.txt"},
+        {"an emoji", L"notes \xD83D\xDCDD.txt", L"notes ?.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        std::wstring root = Widened(place.Path(""));
+        const std::wstring file = root + c.file;
+        WriteBytes(file, "the file's own text");
+        if (c.lookAlike.find(L'?') == std::wstring::npos)
+            WriteBytes(root + c.lookAlike, "the look-alike's own text");
+        robot.ChooseFile(file);
+
+        FileOpen(window);
+
+        EXPECT_EQ(EditorText(window), "the file's own text");
+        EXPECT_EQ(UnicodeCaption(window), file + L" - Scrivet");
+        EXPECT_NE(std::string(DocumentPath).find('~'), std::string::npos) << "a short name: " << DocumentPath;
+        TypeAtTheEnd(" and mine");
+
+        EXPECT_EQ(FileSave(window), 1);
+
+        robot.ExpectScriptDone();
+        root.pop_back();
+        std::map<std::wstring, std::string> expected = {{file, "the file's own text and mine"}};
+        if (c.lookAlike.find(L'?') == std::wstring::npos)
+            expected[root + L"\\" + c.lookAlike] = "the look-alike's own text";
+        EXPECT_TRUE(TreeContents(root) == expected) << "the file under its own name, nothing beside it";
+        EXPECT_EQ(UnicodeCaption(window), file + L" - Scrivet");
+        DocumentModified = 0;
+    }
+}
+
+// The save's rename goes to the file's long name (under Wine a rename to the
+// short name keeps the long one too, so only a stand-in shows which it is).
+std::wstring RenamedTo;
+
+BOOL WINAPI NotingTheRename(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    RenamedTo = to;
+    return MoveFileExW(from, to, flags);
+}
+
+TEST_F(FileCommandTest, ASaveThroughAShortNameRenamesToTheLongOne)
+{
+    const std::wstring file = Widened(folder.Path("")) + L"\x0141\xF3" L"d\x017A.txt";
+    WriteBytes(file, "the file's own text");
+    robot.ChooseFile(file);
+    FileOpen(window);
+    TypeAtTheEnd(" and mine");
+    const FileCalls real = FileSystem;
+    FileSystem.MoveFileExW = NotingTheRename;
+
+    EXPECT_EQ(FileSave(window), 1);
+
+    FileSystem = real;
+    EXPECT_EQ(RenamedTo, file);
+    EXPECT_EQ(ReadBytes(DocumentPath), "the file's own text and mine");
+}
+
+// Another file can come to have the short name: the first was renamed away
+// and another got its name (under Wine, which makes a short name from the
+// long one, a new file of the same long name). The save asks as for
+// another program's change, naming the long name; No leaves both whole.
+TEST_F(FileCommandTest, AShortNameThatCameToLeadToAnotherFileIsAskedAbout)
+{
+    const std::wstring root = Widened(folder.Path("")), file = root + L"\x0141\xF3" L"d\x017A.txt";
+    WriteBytes(file, "the first file's text");
+    robot.ChooseFile(file);
+    FileOpen(window);
+    const std::string shortPath = DocumentPath;
+    TypeAtTheEnd(" and mine");
+    ASSERT_TRUE(MoveFileW(file.c_str(), (root + L"moved away.txt").c_str()));
+    WriteBytes(file, "another file's text");
+    ASSERT_EQ(ReadBytes(shortPath), "another file's text") << "the short name leads to the other file";
+    robot.Press(IDNO);
+
+    EXPECT_EQ(FileSave(window), 0);
+
+    EXPECT_EQ(robot.Last().wideText, L"The file " + file
+                                         + L" has been changed by another program since it was opened or saved.\n\n"
+                                           L"Do you want to replace it with this text?");
+    EXPECT_EQ(ReadBytes(root + L"moved away.txt"), "the first file's text");
+    EXPECT_EQ(ReadBytes(shortPath), "another file's text");
+    EXPECT_EQ(DocumentModified, 1);
+}
+
+// Save As onto an existing file whose name the code page lacks: the
+// replace question names it by its own name, and Yes saves it under that
+// name.
+TEST_F(FileCommandTest, SaveAsOntoAFileWhoseNameTheCodePageLacksAsksByItsOwnName)
+{
+    const std::wstring root = Widened(folder.Path("")), file = root + L"\x65E5\x672C.txt";
+    WriteBytes(file, "the old text");
+    EditedDocument(folder.Path("mine.txt"), "my text");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        robot.ChooseFile(file);
+        robot.Press(answer);
+
+        EXPECT_EQ(FileSaveAs(window), answer == IDYES ? 1 : 0);
+
+        EXPECT_EQ(robot.Last().wideText, file + L"\nAlready exists, do you want to replace it?");
+        EXPECT_EQ(robot.Last().caption, "Save as");
+        EXPECT_EQ(ReadBytes(file), answer == IDYES ? "my text" : "the old text");
+        EXPECT_EQ(UnicodeCaption(window), (answer == IDYES ? file : Widened(folder.Path("mine.txt"))) + L" - Scrivet");
+    }
+    EXPECT_EQ(folder.Names().size(), 1u) << "nothing beside it";
+}
 
 // Why a chosen name is refused: which of its letters, what decides them,
 // and what the user can do.

@@ -29,6 +29,41 @@ TEST_F(MainWindowTest, TheEditorIsMadeAsTheProgramNeedsIt)
     EXPECT_GT(static_cast<DWORD>(SendMessageA(Editor(), EM_GETLIMITTEXT, 0, 0)), 30000u) << "no text limit";
 }
 
+// Since Windows 10 version 1809 the edit control shows LF-only and CR-only
+// files as lines when told so, keeping their line ends, and gives pasted
+// lines the document's own. Wine ignores the message, so what can be shown
+// here is that the editor is told, as it is made.
+struct SentStyle {
+    HWND to;
+    WPARAM mask;
+    LPARAM styles;
+};
+std::vector<SentStyle> StylesSent;
+
+LRESULT CALLBACK NotingExtendedStyles(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    const UINT setExtendedStyle = 0x1500 + 10;  // EM_SETEXTENDEDSTYLE
+    if (code == HC_ACTION && sent->message == setExtendedStyle)
+        StylesSent.push_back({sent->hwnd, sent->wParam, sent->lParam});
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MainWindowTest, TheEditorIsToldToShowEveryKindOfLineEndAsLines)
+{
+    DestroyEditorWindow(window);
+    StylesSent.clear();
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, NotingExtendedStyles, nullptr, GetCurrentThreadId());
+    window = CreateEditorWindow();
+    UnhookWindowsHookEx(hook);
+
+    const WPARAM allowEveryLineEnd = 0x0001 | 0x0002, convertOnPaste = 0x0004;
+    ASSERT_EQ(StylesSent.size(), 1u);
+    EXPECT_EQ(StylesSent[0].to, Editor());
+    EXPECT_EQ(StylesSent[0].mask, allowEveryLineEnd | convertOnPaste);
+    EXPECT_EQ(StylesSent[0].styles, static_cast<LPARAM>(allowEveryLineEnd | convertOnPaste));
+}
+
 TEST_F(MainWindowTest, TheWindowClassAndStyleAreTheProgramsOwn)
 {
     HINSTANCE instance = GetModuleHandleA(nullptr);

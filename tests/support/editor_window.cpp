@@ -43,10 +43,12 @@ std::string Caption(HWND window)
     return caption;
 }
 
+// As the title bar shows it: GetWindowTextW would ask the window's ANSI
+// procedure, which hands it over in the code page.
 std::wstring UnicodeCaption(HWND window)
 {
     wchar_t caption[MAX_PATH + 32] = L"";
-    GetWindowTextW(window, caption, MAX_PATH + 32);
+    InternalGetWindowText(window, caption, MAX_PATH + 32);
     return caption;
 }
 

@@ -185,6 +185,20 @@ std::map<std::wstring, std::string> TreeContents(const std::wstring& folder)
     return contents;
 }
 
+namespace {
+
+std::string ReadOpened(HANDLE file)
+{
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr));
+    bytes.resize(read);
+    CloseHandle(file);
+    return bytes;
+}
+
+} // namespace
+
 std::string ReadBytes(const std::string& path)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -193,12 +207,18 @@ std::string ReadBytes(const std::string& path)
         ADD_FAILURE() << "cannot read " << path;
         return "";
     }
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    EXPECT_TRUE(ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr));
-    bytes.resize(read);
-    CloseHandle(file);
-    return bytes;
+    return ReadOpened(file);
+}
+
+std::string ReadBytes(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot read a file of a Unicode name";
+        return "";
+    }
+    return ReadOpened(file);
 }
 
 bool Exists(const std::string& path)

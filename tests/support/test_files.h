@@ -30,6 +30,7 @@ std::wstring Widened(const std::string& name);
 std::map<std::wstring, std::string> TreeContents(const std::wstring& folder);
 // The whole file; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
+std::string ReadBytes(const std::wstring& path);
 bool Exists(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> NamesIn(const std::string& folder);
