@@ -4,6 +4,7 @@
 
 #include "code_page_names.h"
 #include "file_calls.h"
+#include "retry.h"
 
 #include <cstring>
 
@@ -15,9 +16,21 @@ void LongName(const char* path, wchar_t (&name)[MAX_PATH])
     // its own long form (and asking would cost a look at every folder).
     if (!std::strchr(path, '~'))
         return;
+    // An answer that did not come for a moment (a network that dropped) is
+    // asked for again: a save would give the file its short name instead.
     wchar_t longName[MAX_PATH];
-    DWORD length = FileSystem.GetLongPathNameW(name, longName, MAX_PATH);
-    if (length != 0 && length < MAX_PATH)
+    bool known = RetriedWhile(
+        [&] {
+            DWORD length = FileSystem.GetLongPathNameW(name, longName, MAX_PATH);
+            if (length >= MAX_PATH)
+                SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return length != 0 && length < MAX_PATH;
+        },
+        [](DWORD error) {
+            return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME
+                && error != ERROR_FILENAME_EXCED_RANGE;
+        });
+    if (known)
         lstrcpyW(name, longName);
 }
 

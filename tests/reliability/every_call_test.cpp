@@ -226,7 +226,7 @@ const std::string ShorterText = "the new text";
 const std::string LongerText = "the new text, longer than the old file's bytes";
 
 // The ways a save goes, and what lies in the folder for each.
-enum class Shape { Plain, SecondName, Missing, Link, Leftovers };
+enum class Shape { Plain, SecondName, Missing, Link, Leftovers, ShortName };
 
 struct Way {
     const char* name;
@@ -237,8 +237,9 @@ struct Way {
 // The folder of one save: the document, and what else lies beside it.
 struct Scene {
     std::string document;          // the path the document has
-    std::string file;              // the name that must hold old or new bytes
+    std::wstring file;             // the file that must hold old or new bytes
     std::map<std::string, std::string> others;  // other files, by name, that must not change
+    std::set<std::string> names;   // what the folder may hold afterwards
     std::set<std::string> mayGo;   // names the save may remove (leftovers)
 };
 
@@ -246,13 +247,24 @@ Scene Prepare(const TempFolder& place, Shape shape)
 {
     Scene scene;
     scene.document = place.Path("notes.txt");
-    scene.file = "notes.txt";
-    if (shape != Shape::Missing)
+    scene.file = Widened(scene.document);
+    if (shape != Shape::Missing && shape != Shape::ShortName)
         WriteBytes(scene.document, OldBytes);
     switch (shape) {
     case Shape::Plain:
     case Shape::Missing:
         break;
+    case Shape::ShortName: {
+        // Łódź.txt, which the code page cannot hold, reached by its short name.
+        scene.file = Widened(place.Path("")) + L"\x0141\xF3" L"d\x017A.txt";
+        WriteBytes(scene.file, OldBytes);
+        wchar_t shortName[MAX_PATH] = L"";
+        EXPECT_NE(GetShortPathNameW(scene.file.c_str(), shortName, MAX_PATH), 0u);
+        char document[MAX_PATH] = "";
+        WideCharToMultiByte(CP_ACP, 0, shortName, -1, document, MAX_PATH, nullptr, nullptr);
+        scene.document = document;
+        break;
+    }
     case Shape::SecondName:
         EXPECT_TRUE(CreateHardLinkA(place.Path("second.txt").c_str(), scene.document.c_str(), nullptr));
         break;
@@ -267,6 +279,9 @@ Scene Prepare(const TempFolder& place, Shape shape)
         scene.mayGo.insert("notes.txt.~scrivet-save-1.tmp");
         break;
     }
+    const std::vector<std::string> names = place.Names();
+    scene.names.insert(names.begin(), names.end());
+    scene.names.insert("notes.txt");
     return scene;
 }
 
@@ -306,9 +321,8 @@ protected:
         EXPECT_EQ(NextHandleValue(), handles) << "no handle kept";
         EXPECT_EQ(DocumentPath, scene.document);
         EXPECT_EQ(DocumentModified, saved ? 0 : 1);
-        const std::string path = place.Path(scene.file);
-        const bool exists = Exists(path);
-        const std::string bytes = exists ? ReadBytes(path) : "";
+        const bool exists = GetFileAttributesW(scene.file.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const std::string bytes = exists ? ReadBytes(scene.file) : "";
         const bool isNew = exists && bytes == way.text;
         const bool isOld = way.shape == Shape::Missing ? !exists : exists && bytes == OldBytes;
         // Written in place, a failing write of the new text itself (or
@@ -324,20 +338,14 @@ protected:
         for (const auto& [name, content] : scene.others)
             EXPECT_EQ(ReadBytes(place.Path(name)), content) << name;
         if (way.shape == Shape::SecondName) {
-            EXPECT_EQ(LinkCount(path), 2u) << "still one file of two names";
+            EXPECT_EQ(LinkCount(scene.document), 2u) << "still one file of two names";
         }
         if (way.shape == Shape::Link) {
             EXPECT_EQ(ReadBytes(scene.document), bytes) << "the link still leads to the file";
         }
-        std::set<std::string> expected = {"notes.txt"}, left;
-        for (const auto& entry : scene.others)
-            expected.insert(entry.first);
-        if (way.shape == Shape::SecondName)
-            expected.insert("second.txt");
-        if (way.shape == Shape::Link)
-            expected.insert("link.txt");
+        std::set<std::string> left;
         for (const std::string& name : place.Names()) {
-            if (!expected.count(name) && !scene.mayGo.count(name))
+            if (!scene.names.count(name) && !scene.mayGo.count(name))
                 left.insert(name);
         }
         if (!Sweep.failed.removal) {
@@ -480,6 +488,7 @@ const Way Ways[] = {
     {"written in place, a longer text", Shape::SecondName, LongerText},
     {"a new file", Shape::Missing, ShorterText},
     {"through a link, to the file it leads to", Shape::Link, ShorterText},
+    {"through a short name, to the file's long one", Shape::ShortName, ShorterText},
 };
 
 std::string WayName(const ::testing::TestParamInfo<Way>& way)
