@@ -13,6 +13,8 @@
 //                         floor's costs
 //   bench save-calls      what a save spends in each call of the file-call
 //                         table
+//   bench save-requests   one save of 1 KB, its stamp and the replace floor,
+//                         each marked for a count of the server's requests
 //   bench startup LABEL EXE CLASS...  time to the first shown window of
 //                         each EXE, their starts by turns
 #include "document.h"
@@ -228,7 +230,7 @@ void Transfer(HWND window)
 // What each call of the file-call table costs a save of 1 KB, summed over
 // its calls in a save, and what the calls outside the table (the looks at
 // the file, closing handles) cost together.
-const int TimedCalls = 14;
+const int TimedCalls = 25;
 double Spent[TimedCalls];
 int Calls[TimedCalls];
 const char* CallNames[TimedCalls];
@@ -270,6 +272,17 @@ void SaveCalls()
     TimeCall<11>(FileSystem.GetLongPathNameW, "GetLongPathNameW");
     TimeCall<12>(FileSystem.FindFirstStreamW, "FindFirstStreamW");
     TimeCall<13>(FileSystem.CreateFileW, "CreateFileW");
+    TimeCall<14>(FileSystem.GetShortPathNameW, "GetShortPathNameW");
+    TimeCall<15>(FileSystem.GetFileAttributesA, "GetFileAttributesA");
+    TimeCall<16>(FileSystem.FindFirstFileA, "FindFirstFileA");
+    TimeCall<17>(FileSystem.FindNextFileA, "FindNextFileA");
+    TimeCall<18>(FileSystem.GetFileInformationByHandleEx, "GetFileInformationByHandleEx");
+    TimeCall<19>(FileSystem.GetFileInformationByHandle, "GetFileInformationByHandle");
+    TimeCall<20>(FileSystem.GetFileSizeEx, "GetFileSizeEx");
+    TimeCall<21>(FileSystem.SetFilePointerEx, "SetFilePointerEx");
+    TimeCall<22>(FileSystem.GetFileType, "GetFileType");
+    TimeCall<23>(FileSystem.QueryFile, "QueryFile");
+    TimeCall<24>(FileSystem.FindNextStreamW, "FindNextStreamW");
     const std::string path = TempPath("bench-calls.txt");
     const std::string bytes(1024, 'n');
     WriteWhole(path, bytes);
@@ -560,6 +573,41 @@ void SaveSteps()
         DeleteFileA(made.c_str());
 }
 
+// One save of a 1 KB file, the stamp after it and the replace floor, each
+// part begun by the creation of a named event of its own, which the Wine
+// server's trace shows, so that the bench script counts the requests each
+// makes. The parts run a few times first, so that what the first save
+// loads is not counted.
+void Mark(const char* part)
+{
+    // Left open: its closing would be the next part's request.
+    CreateEventA(nullptr, FALSE, FALSE, (std::string("scrivet-requests-") + part).c_str());
+}
+
+void SaveRequests()
+{
+    std::printf("requests-thread %04lx\n", GetCurrentThreadId());
+    const std::string path = TempPath("bench-requests.txt"), floorPath = path + ".floor";
+    const std::string bytes(1024, 'n');
+    WriteWhole(path, bytes);
+    WriteWhole(floorPath, bytes);
+    const DWORD length = static_cast<DWORD>(bytes.size());
+    for (int i = 0; i < 3; ++i) {
+        SaveSafely(nullptr, path.c_str(), bytes.data(), length);
+        RememberDocumentFileAt(path.c_str());
+        FloorReplace(floorPath, bytes.data(), length);
+    }
+    Mark("save");
+    SaveSafely(nullptr, path.c_str(), bytes.data(), length);
+    Mark("stamp");
+    RememberDocumentFileAt(path.c_str());
+    Mark("floor");
+    FloorReplace(floorPath, bytes.data(), length);
+    Mark("end");
+    DeleteFileA(path.c_str());
+    DeleteFileA(floorPath.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -579,6 +627,10 @@ int main(int argc, char** argv)
     }
     if (mode == "save-steps") {
         SaveSteps();
+        return 0;
+    }
+    if (mode == "save-requests") {
+        SaveRequests();
         return 0;
     }
     HWND window = CreateEditorWindow();

@@ -6,14 +6,18 @@
 
 constexpr int FloorEditorId = 1000;
 
-// A window that only makes and sizes its edit child.
+// A window that only makes and sizes its edit child, and gives it the
+// keyboard at once, as the program must (so that the user can type at
+// once): a floor whose child waited for the window's activation to get it
+// measured less than the program's work.
 inline LRESULT CALLBACK FloorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
-        CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                        WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL | ES_NOHIDESEL | ES_MULTILINE,
-                        0, 0, 0, 0, window, reinterpret_cast<HMENU>(FloorEditorId), nullptr, nullptr);
+        SetFocus(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+                                 WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL | ES_NOHIDESEL
+                                     | ES_MULTILINE,
+                                 0, 0, 0, 0, window, reinterpret_cast<HMENU>(FloorEditorId), nullptr, nullptr));
         SendDlgItemMessageA(window, FloorEditorId, EM_SETLIMITTEXT, 0, 0);
         return 0;
     case WM_SIZE:
