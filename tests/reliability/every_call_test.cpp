@@ -15,6 +15,7 @@
 #include "process_usage.h"
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -285,6 +286,36 @@ Scene Prepare(const TempFolder& place, Shape shape)
     return scene;
 }
 
+// The calls one run of the operation makes.
+std::vector<Call> CountCalls(const std::function<void(const std::string& trace)>& once)
+{
+    Sweep.counting = true;
+    Sweep.seen.clear();
+    Sweep.failAt = 0;
+    once("the counting run");
+    Sweep.counting = false;
+    return Sweep.seen;
+}
+
+// One run of the operation for each of its calls and each error that call
+// can give, with that call alone failing; answers how many runs.
+int FailEachCallInTurn(const std::vector<Call>& calls, const std::function<void(const std::string& trace)>& once)
+{
+    int runs = 0;
+    for (const ErrorCase& error : Errors) {
+        for (size_t n = 1; n <= calls.size(); ++n) {
+            if ((error.error == IdOfZero) != calls[n - 1].idQuery)
+                continue;
+            Sweep.failAt = static_cast<int>(n);
+            Sweep.error = error.error;
+            Sweep.failed = {};
+            once(std::string(error.name) + " at call " + std::to_string(n) + ", " + calls[n - 1].name);
+            ++runs;
+        }
+    }
+    return runs;
+}
+
 class EveryCallTest : public DocumentTest, public ::testing::WithParamInterface<Way> {
 protected:
     void SetUp() override
@@ -381,28 +412,11 @@ TEST_P(EveryCallTest, NoFailingCallOfASaveLosesOrMixesAText)
         TempFolder place;
         SaveOnce(way, place, Prepare(place, way.shape), trace);
     };
-    // The calls one save makes.
-    Sweep.counting = true;
-    Sweep.seen.clear();
-    Sweep.failAt = 0;
-    saveOnce("the counting save");
-    Sweep.counting = false;
-    const std::vector<Call> calls = Sweep.seen;
+    const std::vector<Call> calls = CountCalls(saveOnce);
     ASSERT_GT(calls.size(), 3u);
     std::printf("%s: %zu calls\n", way.name, calls.size());
     const size_t heap = HeapBytesInUse(), handles = HandleCount();
-    int saves = 0;
-    for (const ErrorCase& error : Errors) {
-        for (size_t n = 1; n <= calls.size(); ++n) {
-            if ((error.error == IdOfZero) != calls[n - 1].idQuery)
-                continue;
-            Sweep.failAt = static_cast<int>(n);
-            Sweep.error = error.error;
-            Sweep.failed = {};
-            saveOnce(std::string(error.name) + " at call " + std::to_string(n) + ", " + calls[n - 1].name);
-            ++saves;
-        }
-    }
+    const int saves = FailEachCallInTurn(calls, saveOnce);
     robot.ForgetSeen();
     EXPECT_EQ(HandleCount(), handles);
     // Each message box costs Wine a few bytes of its own (see the
@@ -453,25 +467,10 @@ TEST_F(EveryCallLoadTest, NoFailingCallOfALoadLosesTheTextOrMixesItWithTheFiles)
     lstrcpyA(DocumentPath, mine.c_str());
     RefreshTitle(window);
     PutEditorText(window, "my text");
-    Sweep.counting = true;
-    Sweep.seen.clear();
-    Sweep.failAt = 0;
-    loadOnce("the counting load");
-    Sweep.counting = false;
-    const std::vector<Call> calls = Sweep.seen;
+    const std::vector<Call> calls = CountCalls(loadOnce);
     ASSERT_GT(calls.size(), 3u);
     const size_t heap = HeapBytesInUse(), handles = HandleCount();
-    int loads = 0;
-    for (const ErrorCase& error : Errors) {
-        for (size_t n = 1; n <= calls.size(); ++n) {
-            if ((error.error == IdOfZero) != calls[n - 1].idQuery)
-                continue;
-            Sweep.failAt = static_cast<int>(n);
-            Sweep.error = error.error;
-            loadOnce(std::string(error.name) + " at call " + std::to_string(n) + ", " + calls[n - 1].name);
-            ++loads;
-        }
-    }
+    const int loads = FailEachCallInTurn(calls, loadOnce);
     robot.ForgetSeen();
     // Each confirmed file dialog keeps a handle of Wine's own (see the
     // soak test): one for each load.
