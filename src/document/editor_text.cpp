@@ -5,6 +5,7 @@
 #include "document.h"
 #include "retry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -61,11 +62,9 @@ Comparison CompareOnce(const char* shown, DWORD shownLength, DWORD length, const
             return Comparison::NotMade;
         if (read != wanted)
             return Comparison::FileChanged;
-        for (DWORD i = 0; i < read; ++i) {
-            if (piece[i] != shown[done + i]) {
-                first = done + i;
-                return Comparison::Different;
-            }
+        if (std::memcmp(piece, shown + done, read) != 0) {
+            first = done + static_cast<DWORD>(std::mismatch(piece, piece + read, shown + done).first - piece);
+            return Comparison::Different;
         }
         done += read;
     }
