@@ -200,7 +200,10 @@ struct WIN32_FIND_DATAA {
 #define EN_ERRSPACE 0x0500
 #define EN_MAXTEXT 0x0501
 #define MB_OKCANCEL 1
+#define MB_YESNO 4
 #define IDOK 1
+#define IDYES 6
+#define ERROR_INVALID_NAME 123
 #define CP_UTF8 65001
 
 // The editor's text, as the edit control would hold it.
@@ -419,7 +422,11 @@ inline DWORD GetLastError() { return NativeLastError; }
 inline HANDLE GetProcessHeap() { return nullptr; }
 inline void* HeapAlloc(HANDLE, DWORD, std::size_t size) { return std::malloc(size); }
 inline BOOL HeapFree(HANDLE, DWORD, void* block) { std::free(block); return TRUE; }
-inline int MessageBoxA(HWND, const char*, const char*, UINT) { return 1; }
+inline int MessageBoxA(HWND, const char* text, const char*, UINT)
+{
+    std::fprintf(stderr, "transfer_harness: %s\n", text);  // a failure the run reports
+    return 1;
+}
 inline HWND GetDlgItem(HWND window, int) { return window; }
 inline int GetWindowTextLengthA(HWND) { return static_cast<int>(NativeEditorText.size()); }
 inline UINT GetDlgItemTextA(HWND, int, char* buffer, int size)
@@ -447,16 +454,21 @@ inline int GetWindowTextW(HWND, WCHAR* buffer, int size)
 }
 #define MB_ERR_INVALID_CHARS 8
 // The Western code page, taken as the first 256 characters.
+// A length of -1 is a text up to its NUL, which is converted too.
 inline int WideCharToMultiByte(UINT, DWORD, const WCHAR* text, int length, char* bytes, int size, const char*, BOOL*)
 {
+    if (length < 0)
+        length = static_cast<int>(std::wcslen(text)) + 1;
     for (int i = 0; i < length && i < size; ++i)
         bytes[i] = static_cast<char>(text[i]);
     return length;
 }
 inline BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
-inline int MultiByteToWideChar(UINT, DWORD, const char* bytes, int count, WCHAR* characters, int)
+inline int MultiByteToWideChar(UINT, DWORD, const char* bytes, int count, WCHAR* characters, int size)
 {
-    for (int i = 0; i < count; ++i)
+    if (count < 0)
+        count = static_cast<int>(std::strlen(bytes)) + 1;
+    for (int i = 0; i < count && (size == 0 || i < size); ++i)
         characters[i] = static_cast<unsigned char>(bytes[i]);
     return count;
 }
@@ -499,6 +511,33 @@ inline HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD sharing, void* 
                           DWORD flags, HANDLE model)
 {
     return CreateFileA(Narrow(path).c_str(), access, sharing, security, disposition, flags, model);
+}
+inline BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags)
+{
+    return MoveFileExA(Narrow(from).c_str(), Narrow(to).c_str(), flags);
+}
+// The harness's paths are long names, with no short ones.
+inline DWORD GetShortPathNameW(const WCHAR* path, WCHAR* shortPath, DWORD size)
+{
+    std::wcsncpy(shortPath, path, size);
+    return static_cast<DWORD>(std::wcslen(shortPath));
+}
+#define IS_HIGH_SURROGATE(c) ((c) >= 0xD800 && (c) <= 0xDBFF)
+#define IS_LOW_SURROGATE(c) ((c) >= 0xDC00 && (c) <= 0xDFFF)
+inline int MessageBoxW(HWND, const WCHAR*, const WCHAR*, UINT) { return 1; }
+inline int wsprintfW(WCHAR* to, const WCHAR* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vswprintf(to, 1024, format, arguments);
+    va_end(arguments);
+    return length;
+}
+inline WCHAR* lstrcpynW(WCHAR* to, const WCHAR* from, int size)
+{
+    std::wcsncpy(to, from, static_cast<std::size_t>(size - 1));
+    to[size - 1] = L'\0';
+    return to;
 }
 inline int CompareStringOrdinal(const WCHAR* a, int aLength, const WCHAR* b, int bLength, BOOL)
 {
