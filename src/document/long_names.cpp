@@ -59,7 +59,7 @@ bool ShortForm(const wchar_t* name, char* path, DWORD length)
     char own[MAX_PATH];
     if (NameInCodePage(last + 1, own, MAX_PATH) != NameFit::Exact || !ExactShortForm(folder, path, length))
         return false;
-    if (static_cast<DWORD>(lstrlenA(path) + lstrlenA(own)) >= length)
+    if (static_cast<DWORD>(lstrlenA(path)) + static_cast<DWORD>(lstrlenA(own)) >= length)
         return false;
     lstrcatA(path, own);
     return true;
