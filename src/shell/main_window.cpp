@@ -209,7 +209,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_CLOSE:
         // The close box and other programs' requests are Exit; a second one
-        // while a question is up waits for its answer.
+        // while a question is up is dropped; the first still waits for its answer.
         RunCommand(window, CMD_FILE_EXIT, 0);
         return 0;
     case WM_QUERYENDSESSION:
