@@ -83,12 +83,7 @@ bool StillNamed(HANDLE file, const char* name)
         || !Widen(FileNamePart(name), wide, MAX_PATH))
         return false;
     info->FileName[info->FileNameLength / sizeof(wchar_t)] = L'\0';
-    const wchar_t* last = info->FileName;
-    for (const wchar_t* c = info->FileName; *c; ++c) {
-        if (*c == L'\\')
-            last = c + 1;
-    }
-    return SameFileName(last, wide);
+    return SameFileName(FileNamePart(info->FileName), wide);
 }
 
 // Whether the handle, opened on the link itself where the name is a link,

@@ -77,11 +77,7 @@ void LearnWhereItLeads(const SavePath& path, HANDLE file, TargetFacts& facts)
     });
     if (!folderFile || !FinalPath(folderFile.get(), expected))
         return notLearned();
-    const wchar_t* wideName = path.full;
-    for (const wchar_t* c = path.full; *c; ++c) {
-        if (*c == L'\\' || *c == L'/')
-            wideName = c + 1;
-    }
+    const wchar_t* wideName = FileNamePart(path.full);
     size_t length = wcslen(expected);
     if (length > 0 && expected[length - 1] != L'\\')
         expected[length++] = L'\\';

@@ -52,6 +52,7 @@ bool WriteNew(HANDLE file, const char* bytes, DWORD length);
 
 // The file name at the end of a path.
 const char* FileNamePart(const char* path);
+const wchar_t* FileNamePart(const wchar_t* path);
 
 // Opens a file or folder only to ask about it (access 0), whoever else
 // has it open; empty when it cannot be opened.
