@@ -8,10 +8,24 @@
 // The editor's control identifier: the multi-line edit child of the main window.
 #define EDITOR_ID 1000
 
-// Full path of the current document; empty while it is untitled.
+// Full path of the current document; empty while it is untitled. Where the
+// code page cannot hold the file's name, its short form: the spelling the
+// program reaches the file by, taken anew from the document's name at
+// every save.
 extern char DocumentPath[MAX_PATH];
 // 1 while the editor holds changes that are not saved, else 0.
 extern int DocumentModified;
+// How many changes the editor has reported: a save knows from it whether
+// the text changed after it took it.
+extern unsigned EditorChanges;
+
+// The document's name: its full path by its long names, as the user knows
+// it, which is what the program knows the document by. Taken from
+// DocumentPath when that is set anew (a file chosen in a dialog), and kept
+// while DocumentPath is the path it was taken for.
+const wchar_t* DocumentName();
+// Gives the document the path and the name it belongs to.
+void NameDocument(const char* path, const wchar_t* name);
 // Set when the editor reports that it could not take all of a text.
 extern int EditorRefusedText;
 
@@ -35,8 +49,10 @@ int ConfirmReplace(HWND owner, const char* path);
 // Asks before a save overwrites a change another program made to the
 // document's file; answers 1 to go ahead.
 int ConfirmReplaceChanged(HWND window);
-BOOL AskOpenPath(HWND owner, char* path, DWORD length);
-BOOL AskSavePath(HWND owner, char* path, DWORD length);
+// The dialogs: the path takes the chosen file's path as the program reaches
+// it, and name (MAX_PATH characters, where given) its long name.
+BOOL AskOpenPath(HWND owner, char* path, DWORD length, wchar_t* name = nullptr);
+BOOL AskSavePath(HWND owner, char* path, DWORD length, wchar_t* name = nullptr);
 
 // Transfer between the editor and the file named by DocumentPath. Each reports
 // its own failures to the user and answers 1 on success, 0 on failure. A

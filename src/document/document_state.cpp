@@ -6,6 +6,32 @@
 char DocumentPath[MAX_PATH];
 int DocumentModified;
 int EditorRefusedText;
+unsigned EditorChanges;
+
+namespace {
+
+// The document's name, and the path it belongs to.
+wchar_t Name[MAX_PATH];
+char NamedPath[MAX_PATH];
+
+} // namespace
+
+const wchar_t* DocumentName()
+{
+    if (lstrcmpA(NamedPath, DocumentPath) != 0) {
+        LongName(DocumentPath, Name);
+        lstrcpyA(NamedPath, DocumentPath);
+    }
+    return Name;
+}
+
+void NameDocument(const char* path, const wchar_t* name)
+{
+    if (path != DocumentPath)
+        lstrcpynA(DocumentPath, path, MAX_PATH);
+    lstrcpynA(NamedPath, path, MAX_PATH);
+    lstrcpynW(Name, name, MAX_PATH);
+}
 
 // The caption names the file by the name the user knows, in full: its long
 // name, whichever name the program reaches it by. The window is an ANSI
@@ -16,13 +42,10 @@ int EditorRefusedText;
 void RefreshTitle(HWND window)
 {
     wchar_t caption[MAX_PATH + 32];
-    if (DocumentPath[0] != '\0') {
-        wchar_t name[MAX_PATH];
-        LongName(DocumentPath, name);
-        wsprintfW(caption, L"%s - Scrivet", name);
-    } else {
+    if (DocumentPath[0] != '\0')
+        wsprintfW(caption, L"%s - Scrivet", DocumentName());
+    else
         lstrcpyW(caption, L"Untitled - Scrivet");
-    }
     LONG_PTR procedure = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
     SetWindowTextW(window, caption);
     SetWindowLongPtrA(window, GWLP_WNDPROC, procedure);
@@ -32,8 +55,10 @@ void RefreshTitle(HWND window)
 // (a load, or clearing it for New), so only the user's edits set the flag.
 void TrackEditorNotification(int notificationCode)
 {
-    if (notificationCode == EN_CHANGE)
+    if (notificationCode == EN_CHANGE) {
         DocumentModified = 1;
+        ++EditorChanges;
+    }
     // Out of memory, or past its limit: the load asks after this.
     if (notificationCode == EN_ERRSPACE || notificationCode == EN_MAXTEXT)
         EditorRefusedText = 1;

@@ -30,8 +30,6 @@ FileCalls FileSystem = {
     ::SetEndOfFile,
     ::FlushFileBuffers,
     ::SetFileInformationByHandle,
-    ::MoveFileExW,
-    ::DeleteFileA,
     ::GetKernelObjectSecurity,
     ::SetSecurityInfo,
     ::GetFinalPathNameByHandleW,

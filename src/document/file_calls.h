@@ -21,10 +21,9 @@ struct FileCalls {
     decltype(&::WriteFile) WriteFile;
     decltype(&::SetEndOfFile) SetEndOfFile;
     decltype(&::FlushFileBuffers) FlushFileBuffers;
+    // Also the rename of the new file, through its handle, to the file's
+    // long name, and the deletion of a file the save made.
     decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
-    // The rename to the file's long name, which the code page may not hold.
-    decltype(&::MoveFileExW) MoveFileExW;
-    decltype(&::DeleteFileA) DeleteFileA;
     // Who may use the file: the platform here keeps no access list of a
     // file's own, so only a stand-in can show that one is carried over.
     decltype(&::GetKernelObjectSecurity) GetKernelObjectSecurity;
@@ -37,6 +36,8 @@ struct FileCalls {
     // origin): the platform here keeps none, so only stand-ins show them.
     decltype(&::FindFirstStreamW) FindFirstStreamW;
     decltype(&::FindNextStreamW) FindNextStreamW;
+    // The streams, and a new file under a long name the code page cannot
+    // hold.
     decltype(&::CreateFileW) CreateFileW;
     // What the save and the load ask about files and folders.
     decltype(&::GetFileAttributesA) GetFileAttributesA;

@@ -10,9 +10,10 @@ namespace {
 int ChooseSavePath(HWND window)
 {
     char path[MAX_PATH] = {};
-    if (!AskSavePath(window, path, MAX_PATH) || !ConfirmReplace(window, path))
+    wchar_t name[MAX_PATH];
+    if (!AskSavePath(window, path, MAX_PATH, name) || !ConfirmReplace(window, path))
         return 0;
-    lstrcpyA(DocumentPath, path);
+    NameDocument(path, name);
     // Replacing what is there has been asked about: nothing to compare with.
     ForgetDocumentFile();
     return 1;
@@ -37,17 +38,22 @@ void FileOpen(HWND window)
         return;
 
     // The dialog edits DocumentPath in place; a failed or cancelled dialog,
-    // or a file that did not load, must leave the path of the text we hold.
+    // or a file that did not load, must leave the path and the name of the
+    // text we hold.
     char previousPath[MAX_PATH];
+    wchar_t previousName[MAX_PATH];
     lstrcpyA(previousPath, DocumentPath);
-    if (!AskOpenPath(window, DocumentPath, MAX_PATH)) {
-        lstrcpyA(DocumentPath, previousPath);
+    lstrcpyW(previousName, DocumentName());
+    wchar_t name[MAX_PATH];
+    if (!AskOpenPath(window, DocumentPath, MAX_PATH, name)) {
+        NameDocument(previousPath, previousName);
         return;
     }
+    NameDocument(DocumentPath, name);
     if (LoadDocument(window, EDITOR_ID))
         DocumentModified = 0;
     else if (DocumentPath[0] != '\0')
-        lstrcpyA(DocumentPath, previousPath);  // the editor still holds the previous text
+        NameDocument(previousPath, previousName);  // the editor still holds the previous text
     RefreshTitle(window);
 }
 
@@ -56,9 +62,11 @@ int FileSave(HWND window)
     if (DocumentPath[0] == '\0' && !ChooseSavePath(window))
         return 0;
     // Another program's change to the file is not overwritten unasked: the
-    // save asks once it holds the file.
+    // save asks once it holds the file. Text that reaches the editor while a
+    // question is up is not in the file.
+    const unsigned changes = EditorChanges;
     int stored = StoreDocument(window, EDITOR_ID);
-    if (stored)
+    if (stored && EditorChanges == changes)
         DocumentModified = 0;
     RefreshTitle(window);
     return stored;

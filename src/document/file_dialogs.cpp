@@ -82,9 +82,12 @@ void ReportDialogFailure(HWND owner)
 // Says why a chosen name cannot be used: which of its letters, and what
 // decides them; and what the user can do, which depends on whether the
 // file is there.
-void RefuseName(HWND owner, const wchar_t* name, bool open)
+void RefuseName(HWND owner, const wchar_t* name, ShortReach reach, bool open)
 {
     const bool exists = GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
+    const wchar_t* why = reach == ShortReach::NotInCodePage
+        ? L"and the short name this disk keeps for the file has letters that setting lacks too"
+        : L"and this disk keeps no short name for the file";
     const wchar_t* own = wcsrchr(name, L'\\');
     own = own ? own + 1 : name;
     LetterList outside;
@@ -94,9 +97,9 @@ void RefuseName(HWND owner, const wchar_t* name, bool open)
     if (exists)
         wsprintfW(text,
                   L"Scrivet cannot %s \"%s\": its name has letters (%s) that the Windows setting \"Language for "
-                  L"non-Unicode programs\" does not include, and this disk keeps no short name for the file.\n\n"
+                  L"non-Unicode programs\" does not include, %s.\n\n"
                   L"Rename the file, or choose a language with those letters in that setting.",
-                  open ? L"open" : L"save to", own, letters);
+                  open ? L"open" : L"save to", own, letters, why);
     else
         wsprintfW(text,
                   L"Scrivet cannot %s \"%s\": the name has letters (%s) that the Windows setting \"Language for "
@@ -121,11 +124,12 @@ BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length, b
     case NameFit::Unrepresentable:
         break;
     }
-    if (ShortForm(name, converted, length)) {
+    const ShortReach reach = ShortForm(name, converted, length);
+    if (reach == ShortReach::Exact) {
         lstrcpyA(path, converted);
         return TRUE;
     }
-    RefuseName(owner, name, open);
+    RefuseName(owner, name, reach, open);
     return FALSE;
 }
 
@@ -135,7 +139,8 @@ BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length, b
 // cannot be used. The dialogs move the process's current folder as the
 // user browses, and Windows keeps that folder open; it goes back to where it
 // was.
-BOOL RunFileDialog(bool open, HWND owner, char* path, DWORD length, const wchar_t* title, DWORD flags)
+BOOL RunFileDialog(bool open, HWND owner, char* path, DWORD length, wchar_t* chosen, const wchar_t* title,
+                   DWORD flags)
 {
     FileDialog run = DialogFunction<FileDialog>(open ? "GetOpenFileNameW" : "GetSaveFileNameW");
     if (!run)
@@ -152,25 +157,31 @@ BOOL RunFileDialog(bool open, HWND owner, char* path, DWORD length, const wchar_
 
     char folder[MAX_PATH];
     DWORD folderLength = GetCurrentDirectoryA(MAX_PATH, folder);
-    BOOL chosen = run(&record);
+    BOOL confirmed = run(&record);
     if (folderLength != 0 && folderLength < MAX_PATH)
         SetCurrentDirectoryA(folder);
-    if (!chosen) {
+    if (!confirmed) {
         ReportDialogFailure(owner);
         return FALSE;
     }
-    return TakeChosenName(owner, name, path, length, open);
+    if (!TakeChosenName(owner, name, path, length, open))
+        return FALSE;
+    // The name the user chose is the one the program knows the file by, in
+    // its long form (the user may have typed a short one).
+    if (chosen)
+        LongName(name, chosen);
+    return TRUE;
 }
 
 } // namespace
 
-BOOL AskOpenPath(HWND owner, char* path, DWORD length)
+BOOL AskOpenPath(HWND owner, char* path, DWORD length, wchar_t* name)
 {
     // The program has no read-only mode: the dialog must not offer one.
-    return RunFileDialog(true, owner, path, length, nullptr, OFN_HIDEREADONLY);
+    return RunFileDialog(true, owner, path, length, name, nullptr, OFN_HIDEREADONLY);
 }
 
-BOOL AskSavePath(HWND owner, char* path, DWORD length)
+BOOL AskSavePath(HWND owner, char* path, DWORD length, wchar_t* name)
 {
-    return RunFileDialog(false, owner, path, length, L"Save as", 0);
+    return RunFileDialog(false, owner, path, length, name, L"Save as", 0);
 }

@@ -5,7 +5,7 @@
 
 #include "code_page_names.h"
 #include "document.h"
-#include "long_names.h"
+#include "retry.h"
 
 #include <cstring>
 
@@ -43,13 +43,18 @@ bool UsableIndexOf(HANDLE file, ULONGLONG& index)
     return FileIndexOf(file, index) && !MeansNothing(index);
 }
 
-// The file, the path it was read from or written to (a stamp says nothing
-// about the file at another path), and its long name then: a short path
-// may come to lead to another file of another name.
+// What the program knows of the file under the document's name (a stamp
+// says nothing about the file at another name).
+enum class Known { Nothing, NoFileOfOurs, File };
+Known DocumentFileKnown;
 FileStamp DocumentFile;
-char DocumentFilePath[MAX_PATH];
 wchar_t DocumentFileName[MAX_PATH];
-bool DocumentFileKnown;
+
+// A stamp that cannot be read at once may be read in a moment.
+bool StampInsisted(HANDLE file, FileStamp& stamp)
+{
+    return Insisted([&] { return StampOf(file, stamp); });
+}
 
 } // namespace
 
@@ -119,41 +124,48 @@ bool StampOf(HANDLE file, FileStamp& stamp)
     return true;
 }
 
-void RememberDocumentFile(const char* path, const FileStamp& stamp)
+void RememberDocumentFile(const wchar_t* name, const FileStamp& stamp)
 {
     DocumentFile = stamp;
-    lstrcpynA(DocumentFilePath, path, MAX_PATH);
-    LongName(path, DocumentFileName);
-    DocumentFileKnown = true;
+    lstrcpynW(DocumentFileName, name, MAX_PATH);
+    DocumentFileKnown = Known::File;
 }
 
-// After a save: of the file now under the name, once every handle of the
-// save is closed (a file system may set the time as the last one closes).
-void RememberDocumentFileAt(const char* path)
+// Once every handle of the save is closed (a file system may set the time
+// as the last one closes).
+void RememberDocumentFileAt(const wchar_t* name)
 {
-    UniqueFile file = OpenToAskAbout(path);
+    UniqueFile held = OpenToAskAbout(name);
     FileStamp stamp;
-    if (file && StampOf(file.get(), stamp))
-        RememberDocumentFile(path, stamp);
-    else
-        ForgetDocumentFile();
+    if (held && StampInsisted(held.get(), stamp)) {
+        RememberDocumentFile(name, stamp);
+        return;
+    }
+    lstrcpynW(DocumentFileName, name, MAX_PATH);
+    DocumentFileKnown = Known::NoFileOfOurs;
+}
+
+void RememberFailedSave(const wchar_t* name)
+{
+    if (DocumentFileKnown != Known::Nothing && SameFileName(name, DocumentFileName))
+        return;
+    lstrcpynW(DocumentFileName, name, MAX_PATH);
+    DocumentFileKnown = Known::NoFileOfOurs;
 }
 
 void ForgetDocumentFile()
 {
-    DocumentFileKnown = false;
+    DocumentFileKnown = Known::Nothing;
 }
 
-bool MayWriteOver(HWND window, const char* documentPath, HANDLE held)
+bool MayWriteOver(HWND window, const wchar_t* documentName, HANDLE held)
 {
-    FileStamp now;
-    wchar_t name[MAX_PATH];
-    // Where nothing is remembered of that path, or the file cannot be asked
-    // about, the save goes on and its own steps report.
-    if (!DocumentFileKnown || !SameFileName(documentPath, DocumentFilePath) || !StampOf(held, now))
+    if (DocumentFileKnown == Known::Nothing || !SameFileName(documentName, DocumentFileName))
         return true;
-    LongName(documentPath, name);
-    if (SameStamp(now, DocumentFile) && SameFileName(name, DocumentFileName))
+    // A stamp that cannot be read at all counts as a change.
+    FileStamp now;
+    const bool read = StampInsisted(held, now);
+    if (read && DocumentFileKnown == Known::File && SameStamp(now, DocumentFile))
         return true;
     // The question is no wait: it shows the arrow; the save goes on with
     // the wait cursor.
@@ -161,6 +173,7 @@ bool MayWriteOver(HWND window, const char* documentPath, HANDLE held)
     if (!ConfirmReplaceChanged(window))
         return false;
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    RememberDocumentFile(documentPath, now);
+    if (read)
+        RememberDocumentFile(documentName, now);
     return true;
 }

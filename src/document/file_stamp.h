@@ -38,16 +38,23 @@ bool SameStamp(const FileStamp& one, const FileStamp& other);
 
 bool StampOf(HANDLE file, FileStamp& stamp);
 
-// The document's file, at path, as the program last read or wrote it.
-// Forgotten while there is none to compare with: a new document, or a name
-// just chosen in the Save dialog (whose replace question has been asked).
-void RememberDocumentFile(const char* path, const FileStamp& stamp);
-void RememberDocumentFileAt(const char* path);
+// The document's file, by the document's name, as the program last read or
+// wrote it. Forgotten while there is none to compare with: a new document,
+// or a name just chosen in the Save dialog (whose replace question has been
+// asked).
+void RememberDocumentFile(const wchar_t* name, const FileStamp& stamp);
+// After a save: the file now under the name, or, where it cannot be asked
+// about, that no file of the program's own is known there.
+void RememberDocumentFileAt(const wchar_t* name);
+// After a failed save: what was known of the file stays; where nothing was
+// (a name just chosen), no file of the program's own is there, and a file
+// found there at the next save is another program's.
+void RememberFailedSave(const wchar_t* name);
 void ForgetDocumentFile();
 
 // Whether a save may write over the file it holds, reached from the
-// document's path: where it is the document's file and another program
-// changed it since the program last read or wrote it, the user is asked,
-// the file still held (so no other change lands while the question is
-// up). The version the user agreed to replace is asked about no more.
-bool MayWriteOver(HWND window, const char* documentPath, HANDLE held);
+// document's name: where another program changed or made it since the
+// program last read or wrote it, or its stamp cannot be read, the user is
+// asked, the file still held (so no other change lands while the question
+// is up). The version the user agreed to replace is asked about no more.
+bool MayWriteOver(HWND window, const wchar_t* documentName, HANDLE held);

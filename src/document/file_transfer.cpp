@@ -4,6 +4,7 @@
 #include "editor_text.h"
 #include "file_stamp.h"
 #include "retry.h"
+#include "safe_save.h"
 #include "transfer_support.h"
 
 #include <utility>
@@ -84,7 +85,7 @@ int LoadDocument(HWND window, int editorId)
         }
         return 0;
     }
-    RememberDocumentFile(DocumentPath, stamp);
+    RememberDocumentFile(DocumentName(), stamp);
     if (cutAtNul)
         WarnOfNul(window);
     return 1;
@@ -93,15 +94,29 @@ int LoadDocument(HWND window, int editorId)
 int StoreDocument(HWND window, int editorId)
 {
     WaitCursor busy;
+    const unsigned changes = EditorChanges;
     // The text is taken before any file is touched: a failure here must leave
     // the old file as it was.
     UINT length = 0;
     bool replaced = false;
     UniqueBuffer buffer = TextToStore(window, editorId, length, replaced);
-    if (!buffer || !SaveSafely(window, DocumentPath, buffer.get(), length))
+    if (!buffer)
         return 0;
-    RememberDocumentFileAt(DocumentPath);
-    if (replaced)
+    // The document is known by its long name; the short form the file is
+    // reached by is asked anew, and again after the save, whose new file
+    // may have another.
+    SavePath path;
+    SavePathOf(DocumentName(), path);
+    if (!SaveSafely(window, path, buffer.get(), length)) {
+        RememberFailedSave(path.full);
+        return 0;
+    }
+    SavePathOf(path.full, path);
+    if (path.reach[0] != '\0')
+        NameDocument(path.reach, path.full);
+    RememberDocumentFileAt(path.full);
+    // Text typed while a question was up is the user's, not the stored one.
+    if (replaced && EditorChanges == changes)
         ShowStoredText(window, editorId, buffer.get());
     return 1;
 }

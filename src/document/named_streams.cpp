@@ -42,25 +42,28 @@ bool CopyStream(const wchar_t* from, const wchar_t* to, const wchar_t* stream)
 
 // A file system that keeps no streams answers that it cannot list them:
 // there is nothing to carry.
-bool CarryStreams(const char* from, const char* to)
+bool CarryStreams(const wchar_t* from, const char* to, int& carried)
 {
-    wchar_t wideFrom[MAX_PATH], wideTo[MAX_PATH];
-    if (!Widen(from, wideFrom, MAX_PATH) || !Widen(to, wideTo, MAX_PATH))
+    carried = 0;
+    wchar_t wideTo[MAX_PATH];
+    if (!Widen(to, wideTo, MAX_PATH))
         return false;
     WIN32_FIND_STREAM_DATA stream;
-    HANDLE search = FileSystem.FindFirstStreamW(wideFrom, FindStreamInfoStandard, &stream, 0);
+    HANDLE search = FileSystem.FindFirstStreamW(from, FindStreamInfoStandard, &stream, 0);
     if (search == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_HANDLE_EOF || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED
             || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
     }
-    bool carried = true;
+    bool copied = true;
     do {
-        if (!SameFileName(stream.cStreamName, L"::$DATA"))
-            carried = CopyStream(wideFrom, wideTo, stream.cStreamName);
-    } while (carried && FileSystem.FindNextStreamW(search, &stream));
-    if (carried && GetLastError() != ERROR_HANDLE_EOF)
-        carried = false;
+        if (!SameFileName(stream.cStreamName, L"::$DATA")) {
+            copied = CopyStream(from, wideTo, stream.cStreamName);
+            ++carried;
+        }
+    } while (copied && FileSystem.FindNextStreamW(search, &stream));
+    if (copied && GetLastError() != ERROR_HANDLE_EOF)
+        copied = false;
     FindClose(search);
-    return carried;
+    return copied;
 }

@@ -6,10 +6,9 @@
 
 namespace {
 
-int Ask(HWND owner, const wchar_t* format, const char* path, const wchar_t* caption, UINT style)
+int Ask(HWND owner, const wchar_t* format, const wchar_t* name, const wchar_t* caption, UINT style)
 {
-    wchar_t name[MAX_PATH], question[2 * MAX_PATH];
-    LongName(path, name);
+    wchar_t question[2 * MAX_PATH];
     wsprintfW(question, format, name);
     return MessageBoxW(owner, question, caption, style);
 }
@@ -22,7 +21,7 @@ int QuerySaveChanges(HWND window)
         return 1;
 
     switch (Ask(window, L"The text in the file %s has changed\n\nDo you want to save it?",
-                DocumentPath[0] != '\0' ? DocumentPath : "Untitled", L"Scrivet", MB_YESNOCANCEL | MB_ICONWARNING)) {
+                DocumentPath[0] != '\0' ? DocumentName() : L"Untitled", L"Scrivet", MB_YESNOCANCEL | MB_ICONWARNING)) {
     case IDYES:
         // Always through the Save dialog, even when the document has a path.
         return FileSaveAs(window);
@@ -37,7 +36,9 @@ int ConfirmReplace(HWND owner, const char* path)
 {
     if (!FileExists(path))
         return 1;
-    return Ask(owner, L"%s\nAlready exists, do you want to replace it?", path, L"Save as", MB_YESNO | MB_ICONWARNING)
+    wchar_t name[MAX_PATH];
+    LongName(path, name);
+    return Ask(owner, L"%s\nAlready exists, do you want to replace it?", name, L"Save as", MB_YESNO | MB_ICONWARNING)
         == IDYES;
 }
 
@@ -46,6 +47,6 @@ int ConfirmReplaceChanged(HWND window)
     return Ask(window,
                L"The file %s has been changed by another program since it was opened or saved.\n\n"
                L"Do you want to replace it with this text?",
-               DocumentPath, L"Scrivet", MB_YESNO | MB_ICONWARNING)
+               DocumentName(), L"Scrivet", MB_YESNO | MB_ICONWARNING)
         == IDYES;
 }

@@ -39,6 +39,14 @@ bool Retried(Step step, bool accessToo = true)
     return RetriedWhile(step, [accessToo](DWORD error) { return IsPassingHold(error, accessToo); });
 }
 
+// A network that drops for a moment, another program's hold: an answer may
+// come on another try. "Access denied", "not found" and the like stay.
+inline bool IsMoment(DWORD error)
+{
+    return IsPassingHold(error, false) || error == ERROR_NETNAME_DELETED || error == ERROR_UNEXP_NET_ERR
+        || error == ERROR_SEM_TIMEOUT || error == ERROR_NETWORK_BUSY;
+}
+
 // For what puts an old file back as it was: any failure may pass (a
 // network that drops for a moment, a disk that answers late).
 template <typename Step>

@@ -9,6 +9,7 @@
 #include "file_stamp.h"
 #include "named_streams.h"
 #include "retry.h"
+#include "safe_save.h"
 #include "save_way.h"
 #include "side_files.h"
 #include "transfer_support.h"
@@ -35,20 +36,24 @@ bool ReadWhatItCarries(HANDLE target, const TargetFacts& facts, Carried& carried
     return ReadAccess(target, carried.access);
 }
 
+// Each step that fails is tried again for a while (a network that drops
+// for a moment): only what cannot be given at all sends the save in place.
 bool GiveWhatItCarries(const SideFile& side, const Carried& carried)
 {
     FILE_BASIC_INFO basic = {};
     basic.CreationTime = carried.created;
     basic.FileAttributes = carried.attributes;
-    if (!FileSystem.SetFileInformationByHandle(side.file.get(), FileBasicInfo, &basic, sizeof basic))
+    if (!Insisted([&] {
+            return FileSystem.SetFileInformationByHandle(side.file.get(), FileBasicInfo, &basic, sizeof basic);
+        }))
         return false;
     // A list is given only where the new file's own differs: giving one
     // rewrites it (under Wine, into the Linux file's mode, 644 into 775).
     // A file made where the access list may not be set cannot be given one.
     Access own;
-    if (ReadAccess(side.file.get(), own) && SameAccess(own, carried.access))
+    if (Insisted([&] { return ReadAccess(side.file.get(), own); }) && SameAccess(own, carried.access))
         return true;
-    return side.mayGiveAccess && GiveAccess(side.file.get(), carried.access);
+    return side.mayGiveAccess && Insisted([&] { return GiveAccess(side.file.get(), carried.access); });
 }
 
 bool SeekTo(HANDLE file, LARGE_INTEGER position)
@@ -146,14 +151,14 @@ UniqueFile OpenTarget(const char* path, DWORD access)
 // save ends: the one the look at it opened, or opened now, waiting for
 // another program's hold of a moment. Empty where it cannot be had (told),
 // or where the user keeps another program's change to it.
-UniqueFile HoldTarget(HWND window, const char* documentPath, const char* path, DWORD access, UniqueFile held)
+UniqueFile HoldTarget(HWND window, const wchar_t* documentName, const char* path, DWORD access, UniqueFile held)
 {
     UniqueFile target = held ? std::move(held) : OpenTarget(path, access);
     if (!target) {
         ReportCannotOpen(window);
         return nullptr;
     }
-    if (!MayWriteOver(window, documentPath, target.get()))
+    if (!MayWriteOver(window, documentName, target.get()))
         return nullptr;
     return target;
 }
@@ -162,17 +167,19 @@ const DWORD InPlaceAccess = GENERIC_READ | GENERIC_WRITE;
 
 // Through the handle the look at the file opened for the save, where it
 // did.
-bool SaveInPlace(HWND window, const char* documentPath, const char* path, const char* bytes, DWORD length,
+bool SaveInPlace(HWND window, const wchar_t* documentName, const char* path, const char* bytes, DWORD length,
                  UniqueFile held = nullptr)
 {
-    UniqueFile target = HoldTarget(window, documentPath, path, InPlaceAccess, std::move(held));
+    UniqueFile target = HoldTarget(window, documentName, path, InPlaceAccess, std::move(held));
     return target && WriteInPlace(window, target.get(), bytes, length);
 }
 
-// Writes a file the save created itself and closes it. A file whose write
-// failed is deleted through its handle before it is closed, so that it
-// goes whoever opened it meanwhile, and nothing is left of a failed save.
-bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length)
+// Writes a file the save created itself, under its long name, and closes
+// it. A file whose write failed is deleted through its handle before it is
+// closed, so that it goes whoever opened it meanwhile, and nothing is left
+// of a failed save; never by name, which may be another program's file by
+// then.
+bool WriteNewFile(HWND window, const wchar_t* path, const char* bytes, DWORD length)
 {
     UniqueFile file = OpenFile(path, GENERIC_WRITE | DELETE, 0, CREATE_NEW);
     if (!file) {
@@ -181,10 +188,7 @@ bool WriteNewFile(HWND window, const char* path, const char* bytes, DWORD length
     }
     if (WriteNew(file.get(), bytes, length))
         return true;
-    if (!DeleteThrough(file.get())) {
-        file.reset();
-        FileSystem.DeleteFileA(path);
-    }
+    DeleteThrough(file.get());
     ReportCannotWrite(window);
     return false;
 }
@@ -205,17 +209,17 @@ bool HeldByAnother(const char* path)
 // The new file, written, flushed and given what the old one carries, takes
 // its name in one rename. The target stays held until then, so no other
 // program changes it meanwhile.
-bool Replace(HWND window, const char* documentPath, const SavePath& save, const TargetFacts& facts, UniqueFile held,
-             const char* bytes, DWORD length)
+bool Replace(HWND window, const wchar_t* documentName, const SavePath& save, const TargetFacts& facts,
+             UniqueFile held, const char* bytes, DWORD length)
 {
     const char* path = save.reach;
-    UniqueFile target = HoldTarget(window, documentPath, path, SaveOverAccess, std::move(held));
+    UniqueFile target = HoldTarget(window, documentName, path, SaveOverAccess, std::move(held));
     if (!target)
         return false;
     // What cannot be read cannot be carried over: the file keeps it where
     // it is.
     Carried carried;
-    if (!ReadWhatItCarries(target.get(), facts, carried))
+    if (!Insisted([&] { return ReadWhatItCarries(target.get(), facts, carried); }))
         return WriteInPlace(window, target.get(), bytes, length);
     SideFile side;
     if (!CreateSideFile(path, side)) {
@@ -233,22 +237,28 @@ bool Replace(HWND window, const char* documentPath, const SavePath& save, const 
         ReportCannotWrite(window);
         return false;
     }
-    if (!CarryStreams(path, side.name) || !GiveWhatItCarries(side, carried)) {
+    int streams = 0;
+    if (!Insisted([&] { return CarryStreams(save.full, side.name, streams); }) || !GiveWhatItCarries(side, carried)) {
         Discard(side);
         return WriteInPlace(window, target.get(), bytes, length);
+    }
+    // The streams went to the file of the side file's name: another
+    // program may have put a file of its own there.
+    if (streams > 0 && WhatIsAt(side.name, side.file.get()) != Identity::Same) {
+        Discard(side);
+        ReportCannotWrite(window);
+        return false;
     }
     // A rename may happen and still report failure (a reply lost on the
     // network): the name then holds our file, which only ids that tell the
     // two files apart can show.
     const bool idsTellApart = IndexesTellApart(target.get(), side.file.get());
     target.reset();
-    // To the long name, which a file reached by its short one keeps: a
-    // rename to the short name would give it that name alone.
-    wchar_t sideName[MAX_PATH];
-    Widen(side.name, sideName, MAX_PATH);
-    bool renamed = Retried([&] {
-        return FileSystem.MoveFileExW(sideName, save.full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    });
+    // Through the side file's handle, so the file that takes the name is
+    // the one written, whatever another program did with its name; and to
+    // the long name, which a file reached by its short one keeps: a rename
+    // to the short name would give it that name alone.
+    bool renamed = Retried([&] { return RenameThrough(side.file.get(), save.full); });
     DWORD error = GetLastError();
     if (renamed || (idsTellApart && WhatIsAt(path, side.file.get()) == Identity::Same)) {
         side.file.reset();
@@ -259,7 +269,7 @@ bool Replace(HWND window, const char* documentPath, const SavePath& save, const 
     Discard(side);
     // One who may write the file but not remove it keeps it where it is.
     if ((error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE) && !HeldByAnother(path))
-        return SaveInPlace(window, documentPath, path, bytes, length);
+        return SaveInPlace(window, documentName, path, bytes, length);
     if (IsPassingHold(error, true))  // another program held the file
         ReportCannotOpen(window);
     else
@@ -269,16 +279,26 @@ bool Replace(HWND window, const char* documentPath, const SavePath& save, const 
 
 } // namespace
 
-bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD length)
+bool SaveSafely(HWND window, const SavePath& document, const char* bytes, DWORD length)
 {
-    SavePath path;
-    SavePathOf(documentPath, path);
+    const wchar_t* documentName = document.full;
+    // A file the code page can reach by no name: a new one is made under its
+    // long name; one that is there cannot be saved to.
+    if (document.reach[0] == '\0') {
+        if (document.missing)
+            return WriteNewFile(window, document.full, bytes, length);
+        ReportCannotOpen(window);
+        return false;
+    }
+    SavePath path = document;
     UniqueFile held;
     TargetFacts facts = LookAtTarget(path, held);
     SaveWay way = ChooseSaveWay(facts);
     if (way == SaveWay::FollowLink) {
         // The file the link leads to is saved there; the link stays.
-        SavePathOf(facts.elsewhere, path);
+        wchar_t elsewhere[MAX_PATH];
+        Widen(facts.elsewhere, elsewhere, MAX_PATH);
+        SavePathOf(elsewhere, path);
         facts = LookAtTarget(path, held);
         way = ChooseSaveWay(facts);
         if (way == SaveWay::FollowLink)
@@ -289,12 +309,12 @@ bool SaveSafely(HWND window, const char* documentPath, const char* bytes, DWORD 
         ReportCannotOpen(window);
         return false;
     case SaveWay::CreateNew:
-        return WriteNewFile(window, path.reach, bytes, length);
+        return WriteNewFile(window, path.full, bytes, length);
     case SaveWay::InPlace:
-        return SaveInPlace(window, documentPath, path.reach, bytes, length, std::move(held));
+        return SaveInPlace(window, documentName, path.reach, bytes, length, std::move(held));
     case SaveWay::Replace:
     case SaveWay::FollowLink:
         break;
     }
-    return Replace(window, documentPath, path, facts, std::move(held), bytes, length);
+    return Replace(window, documentName, path, facts, std::move(held), bytes, length);
 }

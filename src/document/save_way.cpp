@@ -22,7 +22,11 @@ SaveWay ChooseSaveWay(const TargetFacts& facts)
         return facts.elsewhere[0] ? SaveWay::FollowLink : SaveWay::InPlace;
     if (facts.whereUnknown)
         return SaveWay::Refuse;
-    if (!facts.opened || !facts.onDisk)
+    // A file that could not be asked about is not written; a device has no
+    // name a rename could give a new file.
+    if (!facts.opened)
+        return SaveWay::Refuse;
+    if (!facts.onDisk)
         return SaveWay::InPlace;
     if (facts.leadsElsewhere)
         return facts.elsewhere[0] ? SaveWay::FollowLink : SaveWay::InPlace;

@@ -27,7 +27,7 @@ struct TargetFacts {
 };
 
 enum class SaveWay {
-    Refuse,      // not a file the text can be written to, or nothing could be learned of it
+    Refuse,      // not a file the text can be written to, or it could not be asked about
     CreateNew,   // no file there yet
     InPlace,     // over the old bytes, room made first: a rename would drop what the file carries,
                  // or the file has no name a rename could reach exactly
@@ -41,8 +41,8 @@ SaveWay ChooseSaveWay(const TargetFacts& facts);
 // and to read who may use it.
 const DWORD SaveOverAccess = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
 
-// Reads what the file at the save's path carries; never fails (what could not be learned reads as a
-// plain file's). A file the save may write is opened once, for the save itself (SaveOverAccess, shared
+// Reads what the file at the save's path carries; never fails (a file that could not be asked about
+// reads as not opened). A file the save may write is opened once, for the save itself (SaveOverAccess, shared
 // with no one), and handed over in held; where that open fails, the file is only asked about and held
 // stays empty.
 TargetFacts LookAtTarget(const SavePath& path, UniqueFile& held);

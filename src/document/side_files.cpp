@@ -71,19 +71,31 @@ bool IsSideName(const char* found, const char* documentName)
     return digits <= 4 && SameFileName(rest, ending);
 }
 
-// Whether the handle still names the file of that name: a file renamed
-// meanwhile is another name's now, and one reached through a link is the
-// link's target.
-bool StillNamed(HANDLE file, const char* name)
+// The name the handle's file has now, within its folder: a file renamed
+// meanwhile has another, and one reached through a link is the link's
+// target. False where the system did not answer.
+bool NameNow(HANDLE file, wchar_t (&name)[MAX_PATH])
 {
     alignas(FILE_NAME_INFO) char buffer[sizeof(FILE_NAME_INFO) + 2 * MAX_PATH * sizeof(wchar_t)];
     auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
-    wchar_t wide[MAX_PATH];
-    if (!FileSystem.GetFileInformationByHandleEx(file, FileNameInfo, buffer, sizeof buffer - sizeof(wchar_t))
-        || !Widen(FileNamePart(name), wide, MAX_PATH))
+    if (!FileSystem.GetFileInformationByHandleEx(file, FileNameInfo, buffer, sizeof buffer - sizeof(wchar_t)))
         return false;
     info->FileName[info->FileNameLength / sizeof(wchar_t)] = L'\0';
-    return SameFileName(FileNamePart(info->FileName), wide);
+    lstrcpynW(name, FileNamePart(info->FileName), MAX_PATH);
+    return true;
+}
+
+bool IsNamed(const wchar_t* now, const char* name)
+{
+    wchar_t wide[MAX_PATH];
+    return Widen(FileNamePart(name), wide, MAX_PATH) && SameFileName(now, wide);
+}
+
+// Whether the handle still names the file of that name.
+bool StillNamed(HANDLE file, const char* name)
+{
+    wchar_t now[MAX_PATH];
+    return NameNow(file, now) && IsNamed(now, name);
 }
 
 // Whether the handle, opened on the link itself where the name is a link,
@@ -133,7 +145,25 @@ bool NameInUse(const char* name)
 bool DeleteThrough(HANDLE file)
 {
     FILE_DISPOSITION_INFO gone = {TRUE};
-    return FileSystem.SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone) != 0;
+    return Insisted([&] { return FileSystem.SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone); });
+}
+
+bool RenameThrough(HANDLE file, const wchar_t* name)
+{
+    const int length = lstrlenW(name);
+    if (length >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    // The record and the name after it, an absolute path, which the system
+    // makes a native one.
+    alignas(FILE_RENAME_INFO) char buffer[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)] = {};
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(length) * sizeof(wchar_t);
+    lstrcpyW(info->FileName, name);
+    return FileSystem.SetFileInformationByHandle(file, FileRenameInfo, info, sizeof buffer) != 0;
 }
 
 // It is held open, sharing nothing but its deletion, until it has the
@@ -176,7 +206,11 @@ bool CreateSideFile(const char* path, SideFile& side)
 
 void Discard(SideFile& side)
 {
-    if (side.file && StillNamed(side.file.get(), side.name) && WhatIsAt(side.name, side.file.get()) != Identity::Other)
+    // Where the name cannot be had at once it is asked again; a file whose
+    // name cannot be had at all stays, for a later save's clean-up.
+    wchar_t now[MAX_PATH];
+    if (side.file && Insisted([&] { return NameNow(side.file.get(), now); }) && IsNamed(now, side.name)
+        && WhatIsAt(side.name, side.file.get()) != Identity::Other)
         DeleteThrough(side.file.get());
     side.file.reset();
 }

@@ -21,15 +21,21 @@ struct SideFile {
 bool CreateSideFile(const char* path, SideFile& side);
 
 // Removes the save's file that did not take the target's name, through its
-// handle, and only while that handle still holds the file of that name: a
-// rename that reported failure may have given it the target's name after
-// all, and another program may have moved it away and put a file of its
-// own there.
+// handle, and only while the file still has the name the save gave it and
+// that name leads to it: a rename that reported failure may have given it
+// the target's name after all, and a file another program renamed is that
+// program's now.
 void Discard(SideFile& side);
 
 // Marks the file the handle holds for deletion: it goes when the last
-// handle to it closes, whoever opened it meanwhile.
+// handle to it closes, whoever opened it meanwhile. A refusal of a moment
+// (a network that drops) is tried again.
 bool DeleteThrough(HANDLE file);
+
+// Gives the file the handle holds the name (a full path), replacing the
+// file of that name: the file renamed is the one the handle holds, whatever
+// happened to its own name meanwhile.
+bool RenameThrough(HANDLE file, const wchar_t* name);
 
 // Removes what earlier saves of the file at path left beside it when the
 // system died during them. Every save tries the same names in the same

@@ -111,7 +111,12 @@ bool IsMissing(DWORD error)
 bool IsDevice(const char* path)
 {
     UniqueFile device = OpenToAskAbout(path);
-    return device && FileSystem.GetFileType(device.get()) != FILE_TYPE_DISK;
+    if (!device)
+        return false;
+    // A type that could not be had tells nothing.
+    SetLastError(NO_ERROR);
+    const DWORD type = FileSystem.GetFileType(device.get());
+    return type != FILE_TYPE_DISK && (type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR);
 }
 
 // The attributes of what lies at path. Only "not found" tells that nothing
@@ -151,18 +156,33 @@ TargetFacts LookAtTarget(const SavePath& path, UniqueFile& held)
         !(facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT));
     if (writable)
         held = OpenFile(path.reach, SaveOverAccess, 0, OPEN_EXISTING);
-    UniqueFile asked = held ? nullptr : OpenToAskAbout(path.reach, 0);
-    HANDLE file = held ? held.get() : asked.get();
+    // A look whose queries fail is made again: a file that cannot be asked
+    // about is not written, neither over nor in place.
+    UniqueFile asked;
     FILE_STANDARD_INFO standard;
     FILE_BASIC_INFO basic;
-    if (!file || !FileSystem.GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
-        || !FileSystem.GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    DWORD type = FILE_TYPE_UNKNOWN;
+    const bool answered = RetriedWhile(
+        [&] {
+            if (!held && !asked)
+                asked = OpenToAskAbout(path.reach, 0);
+            HANDLE file = held ? held.get() : asked.get();
+            if (!file)
+                return false;
+            SetLastError(NO_ERROR);
+            type = FileSystem.GetFileType(file);
+            return (type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR)
+                && FileSystem.GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
+                && FileSystem.GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+        },
+        [](DWORD error) { return !IsMissing(error); });
+    if (!answered)
         return facts;
     facts.opened = true;
     facts.created = basic.CreationTime;
     facts.links = standard.NumberOfLinks;
-    facts.onDisk = FileSystem.GetFileType(file) == FILE_TYPE_DISK;
+    facts.onDisk = type == FILE_TYPE_DISK;
     if (facts.onDisk)
-        LearnWhereItLeads(path, file, facts);
+        LearnWhereItLeads(path, held ? held.get() : asked.get(), facts);
     return facts;
 }

@@ -8,6 +8,13 @@ UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposi
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
+UniqueFile OpenFile(const wchar_t* path, DWORD access, DWORD sharing, DWORD disposition)
+{
+    HANDLE file = FileSystem.CreateFileW(path, access, sharing, nullptr, disposition,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
 UniqueBuffer AllocateTransferBuffer(DWORD size)
 {
     return UniqueBuffer(static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size)));
@@ -80,5 +87,12 @@ UniqueFile OpenToAskAbout(const char* path, DWORD flags)
 {
     HANDLE file = FileSystem.CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, flags, nullptr);
+    return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+UniqueFile OpenToAskAbout(const wchar_t* path)
+{
+    HANDLE file = FileSystem.CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }

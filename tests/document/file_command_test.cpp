@@ -4,6 +4,7 @@
 #include "editor_process.h"
 #include "file_calls.h"
 #include "file_dialogs.h"
+#include "rename_info.h"
 
 #include <map>
 
@@ -527,10 +528,11 @@ TEST_F(FileCommandTest, AFileWhoseNameTheCodePageLacksOpensAndSavesUnderItsOwnNa
 // short name keeps the long one too, so only a stand-in shows which it is).
 std::wstring RenamedTo;
 
-BOOL WINAPI NotingTheRename(LPCWSTR from, LPCWSTR to, DWORD flags)
+BOOL WINAPI NotingTheRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
 {
-    RenamedTo = to;
-    return MoveFileExW(from, to, flags);
+    if (IsRename(kind))
+        RenamedTo = RenameTarget(information);
+    return SetFileInformationByHandle(file, kind, information, size);
 }
 
 TEST_F(FileCommandTest, ASaveThroughAShortNameRenamesToTheLongOne)
@@ -541,7 +543,7 @@ TEST_F(FileCommandTest, ASaveThroughAShortNameRenamesToTheLongOne)
     FileOpen(window);
     TypeAtTheEnd(" and mine");
     const FileCalls real = FileSystem;
-    FileSystem.MoveFileExW = NotingTheRename;
+    FileSystem.SetFileInformationByHandle = NotingTheRename;
 
     EXPECT_EQ(FileSave(window), 1);
 

@@ -80,7 +80,7 @@ TEST(SaveWayTest, EachKindOfTargetGetsItsWay)
         {"a compressed file", With(FILE_ATTRIBUTE_COMPRESSED), SaveWay::InPlace},
         {"a link (Linux's) to a file whose name the code page cannot hold",
          Changed([](TargetFacts& f) { f.leadsElsewhere = true; }), SaveWay::InPlace},
-        {"a file that cannot be asked about", Changed([](TargetFacts& f) { f.opened = false; }), SaveWay::InPlace},
+        {"a file that cannot be asked about", Changed([](TargetFacts& f) { f.opened = false; }), SaveWay::Refuse},
         // A system that cannot tell a final path counts the file as itself
         // (a plain file); one that did not answer leaves nothing known.
         {"a file whose final path was not learned this time", Changed([](TargetFacts& f) { f.whereUnknown = true; }),

@@ -98,9 +98,10 @@ TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
             EXPECT_EQ(robot.Last().caption, "Scrivet");
         }
         robot.ExpectScriptDone();
-        // The caption names the file by its long name, however it is reached.
+        // The caption names the file by its long name, however it is reached;
+        // a long name the code page holds is what a save reaches it by next.
         const std::string shown = c.target == Target::ShortName ? place.Path("a long file name.txt") : path;
-        EXPECT_EQ(Document(), (Snapshot{NewText, path, c.saved ? 0 : 1, shown + " - Scrivet"}));
+        EXPECT_EQ(Document(), (Snapshot{NewText, shown, c.saved ? 0 : 1, shown + " - Scrivet"}));
         holder.reset();
         EXPECT_EQ(ReadBytes(path), c.saved ? NewText : OldBytes);
         // A save marks the file for backup programs; nothing else changes.

@@ -4,6 +4,7 @@
 // a fault happen, a stand-in takes the place of one file call.
 #include "document_fixture.h"
 #include "file_calls.h"
+#include "rename_info.h"
 
 #include <sddl.h>
 
@@ -43,19 +44,21 @@ BOOL WINAPI WriteUntilFull(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD wri
 }
 
 std::wstring RenamedTo;
-DWORD RenameFlags;
+bool RenameReplaces;
 
-BOOL WINAPI RenameHeldUp(LPCWSTR from, LPCWSTR to, DWORD flags)
+BOOL WINAPI RenameHeldUp(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
 {
+    if (!IsRename(kind))
+        return SetFileInformationByHandle(file, kind, information, size);
     ++RenamesTried;
-    RenamedTo = to;
-    RenameFlags = flags;
+    RenamedTo = RenameTarget(information);
+    RenameReplaces = static_cast<FILE_RENAME_INFO*>(information)->ReplaceIfExists != FALSE;
     if (RenameFailures > 0) {
         --RenameFailures;
         SetLastError(RenameError);
         return FALSE;
     }
-    return MoveFileExW(from, to, flags);
+    return SetFileInformationByHandle(file, kind, information, size);
 }
 
 // A user who may not remove the file cannot open it for its removal.
@@ -245,8 +248,8 @@ TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
         RenameError = c.error;
         RenameFailures = c.failures;
         RenamesTried = 0;
-        RenameFlags = 0;
-        FileSystem.MoveFileExW = RenameHeldUp;
+        RenameReplaces = false;
+        FileSystem.SetFileInformationByHandle = RenameHeldUp;
         if (c.mayNotRemove)
             FileSystem.CreateFileA = RefusingRemoval;
         if (c.message)
@@ -264,8 +267,7 @@ TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
         if (c.error != ERROR_DISK_FULL) {
             EXPECT_GT(RenamesTried, 1u) << "tried again";
         }
-        EXPECT_EQ(RenameFlags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            << "the rename is on the disk before the save counts";
+        EXPECT_TRUE(RenameReplaces) << "the rename replaces the old file";
     }
 }
 
@@ -330,7 +332,7 @@ TEST_F(ReplaceStepTest, TheNewFileTakesTheLongNameOfAFileSavedThroughItsShortNam
         lstrcpyA(DocumentPath, shortName);
         RenameFailures = 0;
         RenamedTo.clear();
-        FileSystem.MoveFileExW = RenameHeldUp;
+        FileSystem.SetFileInformationByHandle = RenameHeldUp;
         if (!finalPathKnown)
             FileSystem.GetFinalPathNameByHandleW = NoFinalPath;
 
@@ -395,7 +397,7 @@ TEST_F(ReplaceStepTest, ARefusedRenameOnAVolumeWhoseIdsMeanNothingIsAFailure)
         RealQuery = real.QueryFile;
         RenameError = ERROR_UNEXP_NET_ERR;
         RenameFailures = MAXDWORD;
-        FileSystem.MoveFileExW = RenameHeldUp;
+        FileSystem.SetFileInformationByHandle = RenameHeldUp;
         FileSystem.QueryFile = IndexesThatMeanNothing;
         FileSystem.GetFileInformationByHandleEx = IdsThatMeanNothing;
         robot.Press(IDOK);

@@ -5,6 +5,7 @@
 // happen, a stand-in takes the place of one file call.
 #include "document_fixture.h"
 #include "file_calls.h"
+#include "rename_info.h"
 
 #include <map>
 #include <memory>
@@ -281,10 +282,12 @@ TEST_F(UntouchedTest, AFileAnotherProgramMapsKeepsItsOldBytesOrTakesTheNewWhole)
 // A rename that reports failure although it happened (a reply lost on a
 // network share): the document's name holds the new text, and the save
 // counts as done.
-BOOL WINAPI RenameThatSaysItFailed(LPCWSTR from, LPCWSTR to, DWORD flags)
+BOOL WINAPI RenameThatSaysItFailed(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
 {
-    if (!MoveFileExW(from, to, flags))
+    if (!SetFileInformationByHandle(file, kind, information, size))
         return FALSE;
+    if (!IsRename(kind))
+        return TRUE;
     SetLastError(ERROR_UNEXP_NET_ERR);
     return FALSE;
 }
@@ -293,7 +296,7 @@ TEST_F(UntouchedTest, ARenameReportedFailedThatHappenedIsASavedFile)
 {
     TempFolder place;
     WriteBytes(place.Path("notes.txt"), OldBytes);
-    FileSystem.MoveFileExW = RenameThatSaysItFailed;
+    FileSystem.SetFileInformationByHandle = RenameThatSaysItFailed;
 
     Save(place.Path("notes.txt"), "the new text");
 
@@ -301,9 +304,10 @@ TEST_F(UntouchedTest, ARenameReportedFailedThatHappenedIsASavedFile)
     EXPECT_EQ(Contents(place), (std::map<std::string, std::string>{{"notes.txt", "the new text"}}));
 }
 
-// A new file whose write failed goes, even where another program (a
-// scanner) opened it the moment the save let go of it.
-HANDLE ScannersHold = INVALID_HANDLE_VALUE;
+// A new file whose write failed goes through its handle, also where the
+// deletion is refused for a moment (a network that drops): never by its
+// name, which another program's file may have by then.
+DWORD DeletionsRefused;
 
 BOOL WINAPI WriteNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
 {
@@ -312,19 +316,22 @@ BOOL WINAPI WriteNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
     return FALSE;
 }
 
-BOOL WINAPI DeleteAfterAScannerOpenedIt(LPCSTR name)
+BOOL WINAPI RefusingDeletionsAMoment(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
 {
-    if (ScannersHold == INVALID_HANDLE_VALUE)
-        ScannersHold = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
-    return DeleteFileA(name);
+    if (kind == FileDispositionInfo && DeletionsRefused > 0) {
+        --DeletionsRefused;
+        SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+    }
+    return SetFileInformationByHandle(file, kind, information, size);
 }
 
-TEST_F(UntouchedTest, ANewFileWhoseWriteFailedGoesWhoeverOpenedIt)
+TEST_F(UntouchedTest, ANewFileWhoseWriteFailedGoesThroughItsHandle)
 {
     TempFolder place;
     FileSystem.WriteFile = WriteNothing;
-    FileSystem.DeleteFileA = DeleteAfterAScannerOpenedIt;
+    FileSystem.SetFileInformationByHandle = RefusingDeletionsAMoment;
+    DeletionsRefused = 3;
     PutEditorText(window, "the new text");
     lstrcpyA(DocumentPath, place.Path("new.txt").c_str());
     robot.Press(IDOK);
@@ -333,10 +340,8 @@ TEST_F(UntouchedTest, ANewFileWhoseWriteFailedGoesWhoeverOpenedIt)
 
     FileSystem = real;
     EXPECT_EQ(robot.Last().text, "Error writing file");
-    if (ScannersHold != INVALID_HANDLE_VALUE)
-        CloseHandle(ScannersHold);
-    ScannersHold = INVALID_HANDLE_VALUE;
-    EXPECT_TRUE(place.Names().empty()) << "once the scanner has let go";
+    EXPECT_EQ(DeletionsRefused, 0u);
+    EXPECT_TRUE(place.Names().empty());
 }
 
 // Another program moves the save's file aside while it is written and puts

@@ -219,7 +219,9 @@ void Robot::Respond(HWND dialog)
     seen_.push_back(seen);
 
     if (script_.empty() && anyOther_ && !seen.fileDialog) {
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(anyOther_, BN_CLICKED), 0);
+        const bool has = std::find(seen.buttons.begin(), seen.buttons.end(), anyOther_) != seen.buttons.end();
+        const bool asks = std::find(seen.buttons.begin(), seen.buttons.end(), IDNO) != seen.buttons.end();
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(!has && asks ? IDNO : anyOther_, BN_CLICKED), 0);
         return;
     }
     if (script_.empty() || script_.front().fileDialog != seen.fileDialog) {

@@ -49,13 +49,14 @@ public:
     // Runs this while the window last scripted is up, before answering it.
     void WhileShown(std::function<void()> action);
     // Answers every message box that no scripted answer awaits with this
-    // button (0: none, the default, where each one is a failure).
+    // button, or, a question without it, with No (0: none, the default,
+    // where each one is a failure).
     void PressForAnyOther(int button) { anyOther_ = button; }
 
     const std::vector<SeenWindow>& Seen() const { return seen_; }
     // Lets go of what was seen, so a count of the process's memory leaves
     // the robot's own records out.
-    void ForgetSeen() { seen_.clear(); }
+    void ForgetSeen() { std::vector<SeenWindow>().swap(seen_); }
     // The last window seen; fails the test when none was.
     const SeenWindow& Last() const;
     // Fails the test for every scripted answer that no window used.
