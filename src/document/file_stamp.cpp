@@ -105,6 +105,24 @@ Identity WhatIsAt(const char* path, HANDLE file)
     return one == other ? Identity::Same : Identity::Other;
 }
 
+bool StillLeadsTo(const char* path, HANDLE file)
+{
+    // The cheap indexes where both mean a file, else the 128-bit ids.
+    UniqueFile there;
+    RetriedWhile(
+        [&] {
+            there = OpenToAskAbout(path);
+            return there != nullptr;
+        },
+        IsMoment);
+    ULONGLONG one = 0, other = 0;
+    if (!there)
+        return false;
+    if (UsableIndexOf(file, one) && UsableIndexOf(there.get(), other))
+        return one == other;
+    return WhatIsAt(path, file) != Identity::Other;
+}
+
 bool SameStamp(const FileStamp& one, const FileStamp& other)
 {
     return one.size == other.size && one.written == other.written

@@ -27,6 +27,10 @@ bool IndexesTellApart(HANDLE one, HANDLE other);
 enum class Identity { Same, Other, Unknown };
 Identity WhatIsAt(const char* path, HANDLE file);
 
+// Whether the name at path still leads to the file the handle holds: false
+// where it leads to another (or to none); true also where no id can tell.
+bool StillLeadsTo(const char* path, HANDLE file);
+
 struct FileStamp {
     LONGLONG size;
     LONGLONG written;
