@@ -604,14 +604,20 @@ TEST_F(FileCommandTest, SaveAsOntoAFileWhoseNameTheCodePageLacksAsksByItsOwnName
 
 // Why a chosen name is refused: which of its letters, what decides them,
 // and what the user can do.
-std::wstring RefusedName(bool open, const std::wstring& name, const std::wstring& letters, bool exists)
+// A volume's short names: as the system makes them, none, or made of
+// letters the code page lacks (the OEM code page's, which the ANSI one
+// need not have).
+enum class ShortNames { Made, None, OutsideTheCodePage };
+
+std::wstring RefusedName(bool open, const std::wstring& name, const std::wstring& letters, ShortNames shortNames)
 {
-    if (exists)
+    if (shortNames != ShortNames::Made)
         return L"Scrivet cannot " + std::wstring(open ? L"open" : L"save to") + L" \"" + name + L"\": its name has letters ("
-            + letters
-            + L") that the Windows setting \"Language for non-Unicode programs\" does not include, and this disk "
-              L"keeps no short name for the file.\n\nRename the file, or choose a language with those letters in that "
-              L"setting.";
+            + letters + L") that the Windows setting \"Language for non-Unicode programs\" does not include, "
+            + (shortNames == ShortNames::None ? L"and this disk keeps no short name for the file"
+                                              : L"and the short name this disk keeps for the file has letters that "
+                                                L"setting lacks too")
+            + L".\n\nRename the file, or choose a language with those letters in that setting.";
     return L"Scrivet cannot " + std::wstring(open ? L"open" : L"save as") + L" \"" + name + L"\": the name has letters ("
         + letters + L") that the Windows setting \"Language for non-Unicode programs\" does not include.\n\nChoose a "
           L"name without them.";
@@ -627,6 +633,18 @@ DWORD WINAPI NoShortNames(LPCWSTR name, LPWSTR shortName, DWORD room)
     }
     lstrcpynW(shortName, name, static_cast<int>(room));
     return static_cast<DWORD>(lstrlenW(shortName));
+}
+
+DWORD WINAPI ShortNamesOutsideTheCodePage(LPCWSTR name, LPWSTR shortName, DWORD room)
+{
+    DWORD length = GetShortPathNameW(name, shortName, room);
+    if (length == 0 || length >= room || lstrcmpiW(shortName, name) == 0)
+        return length;
+    // The file's own short name begins with a letter of the long one.
+    wchar_t* own = wcsrchr(shortName, L'\\');
+    if (own && own[1])
+        own[1] = L'\x0141';
+    return length;
 }
 
 // The ANSI dialogs would turn each of these names into another by "best
@@ -647,7 +665,7 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
     struct Case {
         std::wstring name;  // in the folder two
         std::wstring letters;
-        bool noShortNames = false;
+        ShortNames shortNames = ShortNames::Made;
     };
     const Case cases[] = {
         {L"a\xFF3C..\xFF3C..\xFF3Cvictim.txt", L"\xFF3C"},  // fullwidth reverse solidus
@@ -655,7 +673,8 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
         {L"a\x2044..\x2044..\x2044victim.txt", L"\x2044"},  // fraction slash
         {L"x\xFF1Astream.txt", L"\xFF1A"},                  // fullwidth colon
         {L"\x65E5\x672C.txt", L"\x65E5, \x672C"},           // characters outside the code page
-        {L"\x0141odz.txt", L"\x0141", true},                // beside Lodz.txt, on a volume without short names
+        {L"\x0141odz.txt", L"\x0141", ShortNames::None},    // beside Lodz.txt, on a volume without short names
+        {L"\x0141odz.txt", L"\x0141", ShortNames::OutsideTheCodePage},
     };
     EditedDocument(folder.Path("mine.txt"), "mine");
     const Snapshot before = Document();
@@ -665,8 +684,10 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
     for (const Case& c : cases) {
         for (bool open : {true, false}) {
             SCOPED_TRACE(std::string(open ? "Open " : "Save As ") + std::to_string(&c - cases));
-            if (c.noShortNames)
+            if (c.shortNames == ShortNames::None)
                 FileSystem.GetShortPathNameW = NoShortNames;
+            if (c.shortNames == ShortNames::OutsideTheCodePage)
+                FileSystem.GetShortPathNameW = ShortNamesOutsideTheCodePage;
             if (open)
                 robot.Press(IDNO);  // Open asks about the unsaved text first
             robot.ChooseFile(two + c.name);
@@ -679,7 +700,7 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
 
             FileSystem = real;
             const SeenWindow& message = robot.Last();
-            EXPECT_EQ(message.wideText, RefusedName(open, c.name, c.letters, c.noShortNames));
+            EXPECT_EQ(message.wideText, RefusedName(open, c.name, c.letters, c.shortNames));
             EXPECT_EQ(message.caption, "Scrivet");
             EXPECT_EQ(message.buttons, std::vector<int>{IDOK});
             EXPECT_EQ(message.icon, WarningIcon());
