@@ -34,11 +34,7 @@ void NameDocument(const char* path, const wchar_t* name)
 }
 
 // The caption names the file by the name the user knows, in full: its long
-// name, whichever name the program reaches it by. The window is an ANSI
-// one, whose procedure would get a Unicode caption turned back into the
-// code page (Lódz for Łódź); so for the moment of setting it, the window's
-// procedure is the default Unicode one. (Calling that one directly from
-// within the ANSI procedure leaves Wine's next file dialog hung.)
+// name, whichever name the program reaches it by.
 void RefreshTitle(HWND window)
 {
     wchar_t caption[MAX_PATH + 32];
@@ -46,9 +42,7 @@ void RefreshTitle(HWND window)
         wsprintfW(caption, L"%s - Scrivet", DocumentName());
     else
         lstrcpyW(caption, L"Untitled - Scrivet");
-    LONG_PTR procedure = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
     SetWindowTextW(window, caption);
-    SetWindowLongPtrA(window, GWLP_WNDPROC, procedure);
 }
 
 // The editor sends no change notification for text we put into it ourselves

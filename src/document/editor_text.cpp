@@ -165,8 +165,9 @@ bool MayStoreAnyway(HWND window, const LetterList& outside)
               L"not include. Saved, each becomes a question mark or a similar letter, in the file and on the "
               L"screen.\n\nSave anyway?",
               letters);
+    // No is the default: Enter pressed while typing changes no letter.
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    if (MessageBoxW(window, question, L"Scrivet", MB_YESNO | MB_ICONWARNING) != IDYES)
+    if (MessageBoxW(window, question, L"Scrivet", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return false;
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));  // the save goes on
     return true;

@@ -42,11 +42,13 @@ int ConfirmReplace(HWND owner, const char* path)
         == IDYES;
 }
 
+// Enter pressed a moment too late while typing must not overwrite the
+// other program's change: No is the default.
 int ConfirmReplaceChanged(HWND window)
 {
     return Ask(window,
                L"The file %s has been changed by another program since it was opened or saved.\n\n"
                L"Do you want to replace it with this text?",
-               DocumentName(), L"Scrivet", MB_YESNO | MB_ICONWARNING)
+               DocumentName(), L"Scrivet", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
         == IDYES;
 }

@@ -1,13 +1,17 @@
 // The main window: its class, its creation, and the procedure that owns the
-// editor and routes the menu commands.
+// editor and routes the menu commands. The frame is a Unicode window, so
+// that its caption holds and shows the document's name as the user knows
+// it: Windows draws an ANSI window's caption again in the code page, by
+// "best fit", whenever it is activated (Lódz for Łódź). The editor inside
+// is an ANSI control of its own class.
 #include "shell.h"
 
 #include "document.h"
 #include "resource_ids.h"
 
 HINSTANCE AppInstance;
-char AppTitle[100];
-char WindowClassName[100];
+wchar_t AppTitle[100];
+wchar_t WindowClassName[100];
 
 namespace {
 
@@ -163,24 +167,24 @@ int MaySessionEnd(HWND window)
 
 void RegisterMainWindowClass(HINSTANCE instance)
 {
-    WNDCLASSEXA windowClass = {};
+    WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = MainWindowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(RES_ICON_LARGE));
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(RES_ICON_LARGE));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszMenuName = MAKEINTRESOURCEA(RES_MAIN_MENU);
+    windowClass.lpszMenuName = MAKEINTRESOURCEW(RES_MAIN_MENU);
     windowClass.lpszClassName = WindowClassName;
-    windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(RES_ICON_SMALL));
-    RegisterClassExA(&windowClass);
+    windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(RES_ICON_SMALL));
+    RegisterClassExW(&windowClass);
 }
 
 HWND CreateMainWindow(HINSTANCE instance, int showCommand)
 {
     AppInstance = instance;
-    HWND window = CreateWindowExA(0, WindowClassName, AppTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+    HWND window = CreateWindowExW(0, WindowClassName, AppTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
                                   CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
     if (!window)
         return nullptr;
@@ -218,5 +222,5 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         PostQuitMessage(0);
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }

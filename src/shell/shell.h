@@ -5,8 +5,8 @@
 
 // Set once at start-up.
 extern HINSTANCE AppInstance;
-extern char AppTitle[100];
-extern char WindowClassName[100];
+extern wchar_t AppTitle[100];
+extern wchar_t WindowClassName[100];
 
 void RegisterMainWindowClass(HINSTANCE instance);
 HWND CreateMainWindow(HINSTANCE instance, int showCommand);

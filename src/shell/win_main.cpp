@@ -24,8 +24,8 @@ void LoadLibrariesFromTheSystemOnly()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
     LoadLibrariesFromTheSystemOnly();
-    LoadStringA(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle);
-    LoadStringA(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName);
+    LoadStringW(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle / sizeof AppTitle[0]);
+    LoadStringW(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName / sizeof WindowClassName[0]);
     RegisterMainWindowClass(instance);
     HWND window = CreateMainWindow(instance, showCommand);
     if (!window)
@@ -35,7 +35,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     MSG message = {};
     // The wide loop: the ANSI one would turn each typed character the code
     // page lacks into another by "best fit" before the editor saw it. The
-    // system converts the messages of our ANSI windows itself.
+    // system converts the messages of the ANSI editor itself.
     // GetMessageW answers -1 on an error; that must end the loop, not spin it.
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Translated for the main window whichever window has the focus, so

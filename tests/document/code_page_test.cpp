@@ -45,8 +45,7 @@ TEST_F(CodePageTest, ValidTextOpensWithoutAWordAndIsSavedByteForByte)
 }
 
 // A new name the Japanese code page lacks is refused, as under any other
-// code page. (Files with names outside ASCII cannot be made here: this
-// locale is only Windows', and Wine names Linux files in the Linux one.)
+// code page.
 TEST_F(CodePageTest, ANameTheCodePageLacksIsRefused)
 {
     EditedDocument(folder.Path("mine.txt"), "mine");
@@ -61,6 +60,36 @@ TEST_F(CodePageTest, ANameTheCodePageLacksIsRefused)
               L"\"Language for non-Unicode programs\" does not include.\n\nChoose a name without them.");
     EXPECT_EQ(Document(), before);
     EXPECT_TRUE(folder.Names().empty());
+}
+
+// Files named with Japanese letters, which the code page holds, and with
+// an accent it lacks (reached by the short name), open through the real
+// dialog and save under their own names, nothing else beside them. (Wine
+// names the Linux files in UTF-8 only where the locale is installed.)
+TEST_F(CodePageTest, FilesNamedInJapaneseOrWithAnAccentOpenAndSaveUnderTheirNames)
+{
+    const std::wstring names[] = {L"\x65E5\x672C\x8A9E.txt", L"caf\xE9.txt"};
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(&name - names);
+        TempFolder place;
+        std::wstring root = Widened(place.Path(""));
+        const std::wstring file = root + name;
+        WriteBytes(file, "text");
+        robot.ChooseFile(file);
+
+        FileOpen(window);
+
+        robot.ExpectScriptDone();
+        EXPECT_EQ(EditorText(window), "text");
+        EXPECT_EQ(UnicodeCaption(window), file + L" - Scrivet");
+        TypeIntoEditor(window, " and mine");
+
+        EXPECT_EQ(FileSave(window), 1);
+
+        root.pop_back();
+        EXPECT_EQ(TreeContents(root), (std::map<std::wstring, std::string>{{file, " and minetext"}}));
+        DocumentModified = 0;
+    }
 }
 
 TEST_F(CodePageTest, BytesTheCodePageCannotShowOpenWithAWarning)

@@ -552,6 +552,23 @@ TEST_F(FileCommandTest, ASaveThroughAShortNameRenamesToTheLongOne)
     EXPECT_EQ(ReadBytes(DocumentPath), "the file's own text and mine");
 }
 
+// The question before unsaved text is dropped names the document by its
+// own name, not by the short one the program reaches it by.
+TEST_F(FileCommandTest, TheQuestionAboutUnsavedTextNamesAFileByItsOwnName)
+{
+    const std::wstring file = Widened(folder.Path("")) + L"\x0141\xF3" L"d\x017A.txt";
+    WriteBytes(file, "the file's own text");
+    robot.ChooseFile(file);
+    FileOpen(window);
+    TypeAtTheEnd(" and mine");
+    robot.Press(IDCANCEL);
+
+    FileNew(window);
+
+    EXPECT_EQ(robot.Last().wideText, L"The text in the file " + file + L" has changed\n\nDo you want to save it?");
+    EXPECT_EQ(EditorText(window), "the file's own text and mine");
+}
+
 // Another file can come to have the short name: the first was renamed away
 // and another got its name (under Wine, which makes a short name from the
 // long one, a new file of the same long name). The save asks as for
@@ -751,6 +768,7 @@ TEST_F(FileCommandTest, TextTheCodePageCannotStoreIsAskedAboutBeforeItIsSaved)
     EXPECT_EQ(question.wideText, UnstorableQuestion(L"\x0141, \x017A, \x65E5, \x672C"));
     EXPECT_EQ(question.caption, "Scrivet");
     EXPECT_EQ(question.buttons, (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(question.defaultButton, IDNO) << "Enter changes no letter";
     EXPECT_EQ(question.icon, WarningIcon());
     EXPECT_EQ(ReadBytes(path), "the old bytes");
     EXPECT_EQ(DocumentModified, 1) << "the text is still unsaved";
@@ -871,6 +889,7 @@ TEST_F(FileCommandTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSay
                                        "Do you want to replace it with this text?");
         EXPECT_EQ(question.caption, "Scrivet");
         EXPECT_EQ(question.buttons, (std::vector<int>{IDYES, IDNO}));
+        EXPECT_EQ(question.defaultButton, IDNO) << "Enter keeps the other program's change";
         EXPECT_EQ(question.icon, WarningIcon());
         robot.ExpectScriptDone();
         if (c.answer == IDYES) {

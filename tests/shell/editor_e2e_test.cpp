@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 const std::string UntitledQuestion = "The text in the file Untitled has changed\n\nDo you want to save it?";
@@ -230,6 +233,136 @@ TEST_F(EditorTest, TypingLandsInTheTextAfterEveryDialogAndMessage)
     editor.Activate();
     typeAndCheck("switching back to the program", "e");
     DestroyWindow(other);
+}
+
+// What the title bar shows, read off the screen: the strip of the caption
+// as drawn, beside a window of the same size, icon and caption made here.
+std::vector<DWORD> DrawnCaption(HWND window)
+{
+    RECT frame;
+    GetWindowRect(window, &frame);
+    const int width = frame.right - frame.left;
+    const int height = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    SelectObject(memory, previous);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+    GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+std::wstring WindowCaption(HWND window)
+{
+    wchar_t text[2 * MAX_PATH] = L"";
+    InternalGetWindowText(window, text, 2 * MAX_PATH);
+    return text;
+}
+
+// A window of the program's style and small icon, in its place, active,
+// with the caption given: how that caption is drawn.
+std::vector<DWORD> ReferenceCaption(HWND place, const std::wstring& caption)
+{
+    WNDCLASSEXW kind = {};
+    kind.cbSize = sizeof kind;
+    kind.lpfnWndProc = DefWindowProcW;
+    kind.hInstance = GetModuleHandleW(nullptr);
+    kind.hIcon = LoadIconW(kind.hInstance, MAKEINTRESOURCEW(RES_ICON_LARGE));
+    kind.hIconSm = LoadIconW(kind.hInstance, MAKEINTRESOURCEW(RES_ICON_SMALL));
+    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    kind.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    kind.lpszClassName = L"CaptionReference";
+    RegisterClassExW(&kind);
+    RECT frame;
+    GetWindowRect(place, &frame);
+    HWND reference = CreateWindowExW(0, L"CaptionReference", caption.c_str(), WS_OVERLAPPEDWINDOW, frame.left,
+                                     frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                     kind.hInstance, nullptr);
+    ShowWindow(reference, SW_SHOWNORMAL);
+    SetForegroundWindow(reference);
+    WaitUntil([&] { return GetForegroundWindow() == reference; });
+    RedrawWindow(reference, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    GdiFlush();
+    std::vector<DWORD> drawn = DrawnCaption(reference);
+    DestroyWindow(reference);
+    return drawn;
+}
+
+std::wstring ByBestFit(const std::wstring& text)
+{
+    char narrow[2 * MAX_PATH] = "";
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+    wchar_t back[2 * MAX_PATH] = L"";
+    MultiByteToWideChar(CP_ACP, 0, narrow, -1, back, 2 * MAX_PATH);
+    return back;
+}
+
+// A document whose name the code page lacks keeps that name in its caption
+// as drawn after the About box, a question and a cancelled dialog, as it
+// did when it was opened; never the name by "best fit" (Lódz.txt, ???.txt),
+// which may be another file's.
+TEST_F(EditorTest, TheCaptionIsDrawnAsTheFilesOwnNameAfterEveryDialog)
+{
+    const std::wstring names[] = {L"\x0141\xF3" L"d\x017A.txt", L"\x65E5\x672C\x8A9E.txt"};
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(&name - names);
+        const std::wstring file = Widened(folder.Path("")) + name;
+        WriteBytes(file, "text");
+        wchar_t shortName[MAX_PATH] = L"";
+        ASSERT_NE(GetShortPathNameW(file.c_str(), shortName, MAX_PATH), 0u);
+        char reach[MAX_PATH] = "";
+        WideCharToMultiByte(CP_ACP, 0, shortName, -1, reach, MAX_PATH, nullptr, nullptr);
+        editor.Activate();
+        PickFromFileMenu('O');
+        if (&name != names) {
+            // The first file's text has changed: not saved.
+            HWND question = editor.WaitForDialog("Scrivet");
+            ASSERT_NE(question, nullptr);
+            PressKey('N');
+        }
+        editor.ChooseInFileDialog("Open", reach);
+        const std::wstring caption = file + L" - Scrivet";
+        ASSERT_TRUE(WaitUntil([&] { return WindowCaption(editor.Window()) == caption; }));
+        ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); }));
+        TypeText("x");
+        ASSERT_TRUE(WaitUntil([&] { return editor.Text() == "textx" || editor.Text() == "xtext"; }));
+        const std::vector<DWORD> drawn = ReferenceCaption(editor.Window(), caption);
+        ASSERT_NE(drawn, ReferenceCaption(editor.Window(), ByBestFit(caption))) << "the look-alike is drawn otherwise";
+
+        struct Step {
+            const char* after;
+            std::function<void()> open;
+            const char* caption;
+        };
+        const Step steps[] = {
+            {"the About box", [] { PressAltCharacter('?'); }, "About"},
+            {"a question", [] { PickFromFileMenu('N'); }, "Scrivet"},
+            {"a cancelled dialog", [] { PickFromFileMenu('A'); }, "Save as"},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.after);
+            editor.Activate();
+            step.open();
+            HWND shown = editor.WaitForDialog(step.caption);
+            ASSERT_NE(shown, nullptr);
+            PressKey(VK_ESCAPE);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(shown); }));
+            EXPECT_TRUE(WaitUntil([&] { return DrawnCaption(editor.Window()) == drawn; }))
+                << "the caption as drawn names the file by its own name";
+        }
+    }
 }
 
 // Characters the code page lacks reach the editor as typed: from the

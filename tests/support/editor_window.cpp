@@ -11,8 +11,8 @@
 HWND CreateEditorWindow()
 {
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    LoadStringA(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle);
-    LoadStringA(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName);
+    LoadStringW(instance, STR_APP_TITLE, AppTitle, sizeof AppTitle / sizeof AppTitle[0]);
+    LoadStringW(instance, STR_WINDOW_CLASS, WindowClassName, sizeof WindowClassName / sizeof WindowClassName[0]);
     RegisterMainWindowClass(instance);
     return CreateMainWindow(instance, SW_SHOWNORMAL);
 }

@@ -19,6 +19,7 @@ struct SeenWindow {
     std::string text;           // the message (control 0xFFFF)
     std::wstring wideText;      // the same, as Unicode
     std::vector<int> buttons;   // visible push buttons, in the box's order
+    int defaultButton = 0;      // the one Enter presses
     HICON icon = nullptr;       // the icon shown, null for none
     // File dialogs
     std::string fileName;       // the initial file name
