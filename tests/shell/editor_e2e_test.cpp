@@ -281,7 +281,7 @@ std::vector<DWORD> ReferenceCaption(HWND place, const std::wstring& caption)
     kind.hInstance = GetModuleHandleW(nullptr);
     kind.hIcon = LoadIconW(kind.hInstance, MAKEINTRESOURCEW(RES_ICON_LARGE));
     kind.hIconSm = LoadIconW(kind.hInstance, MAKEINTRESOURCEW(RES_ICON_SMALL));
-    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    kind.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     kind.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     kind.lpszClassName = L"CaptionReference";
     RegisterClassExW(&kind);

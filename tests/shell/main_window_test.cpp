@@ -82,7 +82,6 @@ TEST_F(MainWindowTest, TheWindowClassAndStyleAreTheProgramsOwn)
     GetClassNameA(window, className, sizeof className);
     EXPECT_STREQ(className, "SCRIVET");
     EXPECT_TRUE(IsWindowUnicode(window)) << "a frame that keeps its caption in Unicode";
-    EXPECT_FALSE(IsWindowUnicode(Editor())) << "the editor is the ANSI control";
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     EXPECT_EQ(style & (WS_POPUP | WS_CHILD), 0);

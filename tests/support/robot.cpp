@@ -82,9 +82,11 @@ SeenWindow Inspect(HWND dialog)
         seen.text = WindowText(GetDlgItem(dialog, MessageTextId));
         seen.wideText = WideWindowText(GetDlgItem(dialog, MessageTextId));
         EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&seen.buttons));
-        const LRESULT defaultId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
-        if (HIWORD(defaultId) == DC_HASDEFID)
-            seen.defaultButton = LOWORD(defaultId);
+        // The button drawn as the default, which Enter presses.
+        for (int id : seen.buttons) {
+            if ((GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                seen.defaultButton = id;
+        }
         HWND icon = GetDlgItem(dialog, MessageIconId);
         if (icon && (GetWindowLongA(icon, GWL_STYLE) & WS_VISIBLE))
             seen.icon = reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0));
