@@ -447,6 +447,8 @@ TEST_F(HeldFilesTest, TextThatArrivesWhileTheSaveAsksStaysUnsaved)
             const int end = GetWindowTextLengthW(editor);
             SendMessageW(editor, EM_SETSEL, static_cast<WPARAM>(end), end);
             SendMessageW(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L" and more"));
+            // The editor tells of the change once it has drawn it.
+            UpdateWindow(editor);
         });
 
         EXPECT_EQ(FileSave(window), 1);
