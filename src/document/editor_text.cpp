@@ -91,7 +91,9 @@ Comparison CompareWithFile(const char* shown, DWORD shownLength, DWORD length, c
 // of them.
 struct StorableCharacters {
     unsigned char bits[65536 / 8] = {};
-    bool asciiAsItIs = true;  // every byte below 0x80 is that character
+    // Some byte below 0x80 is another character. (All members start at zero,
+    // so the table takes no room in the program file.)
+    bool asciiChanged = false;
 
     void Mark(const char* bytes, int count)
     {
@@ -118,7 +120,7 @@ StorableCharacters MakeStorableCharacters()
         }
     }
     for (wchar_t c = 1; c < 0x80; ++c)
-        storable.asciiAsItIs = storable.asciiAsItIs && storable.Holds(c);
+        storable.asciiChanged = storable.asciiChanged || !storable.Holds(c);
     return storable;
 }
 
@@ -139,7 +141,7 @@ bool FitsCodePage(const wchar_t* text, int length, LetterList& outside)
     for (int i = 0; i < length && !outside.Full();) {
         // Plain ASCII four characters a test: a quarter of the time the
         // look-up of each takes, and most text is mostly ASCII.
-        if (storable.asciiAsItIs && i + 4 <= length && (text[i] | text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
+        if (!storable.asciiChanged && i + 4 <= length && (text[i] | text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
             i += 4;
             continue;
         }
@@ -147,7 +149,7 @@ bool FitsCodePage(const wchar_t* text, int length, LetterList& outside)
         // A letter beyond the first 65,536 (an emoji) is two units, neither
         // of which the code page holds.
         int units = i + 1 < length && IS_HIGH_SURROGATE(c) && IS_LOW_SURROGATE(text[i + 1]) ? 2 : 1;
-        if ((c >= 0x80 || !storable.asciiAsItIs) && !storable.Holds(c))
+        if ((c >= 0x80 || storable.asciiChanged) && !storable.Holds(c))
             outside.Add(text + i, units);
         i += units;
     }

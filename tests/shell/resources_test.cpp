@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,37 @@ TEST_F(ResourceTest, TheProgramCarriesNoneOfTheCppRuntimesExceptionOrThreadMachi
                              "__cxa_guard", "pthread_mutex", "std::bad_alloc"}) {
         EXPECT_EQ(image.find(mark), std::string::npos) << mark;
     }
+}
+
+// The program file's sections, by name, with their sizes in the file.
+std::map<std::string, DWORD> Sections(const std::string& image)
+{
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, image.data(), sizeof dos);
+    const IMAGE_NT_HEADERS32 nt = NtHeaders(image);
+    const size_t first = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    std::map<std::string, DWORD> sections;
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+        IMAGE_SECTION_HEADER section;
+        std::memcpy(&section, image.data() + first + i * sizeof section, sizeof section);
+        sections[std::string(reinterpret_cast<const char*>(section.Name), strnlen(reinterpret_cast<const char*>(section.Name), 8))] =
+            section.Misc.VirtualSize;
+    }
+    return sections;
+}
+
+// A program that throws nothing needs no tables to unwind its stack: what is
+// left of them is the C runtime's own (1,992 bytes); and tables the program
+// makes when it runs take no room in the file. The whole fits 64 KiB.
+TEST_F(ResourceTest, TheProgramCarriesNoUnwindTablesOfItsOwnAndFits64KiB)
+{
+    const std::string image = ProgramImage();
+    const std::map<std::string, DWORD> sections = Sections(image);
+    ASSERT_TRUE(sections.count(".eh_fram"));
+    EXPECT_LE(sections.at(".eh_fram"), 2048u) << "unwind tables beyond the C runtime's";
+    ASSERT_TRUE(sections.count(".data"));
+    EXPECT_LE(sections.at(".data"), 1024u) << "initialised data beyond the few tables of calls";
+    EXPECT_LE(image.size(), 64u * 1024u);
 }
 
 TEST_F(ResourceTest, TheProgramIsMarkedForTodaysWindows)
