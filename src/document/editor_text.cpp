@@ -1,6 +1,7 @@
 // The editor's text as the transfer hands it over.
 #include "editor_text.h"
 
+#include "code_page_bytes.h"
 #include "code_page_names.h"
 #include "document.h"
 #include "retry.h"
@@ -231,25 +232,47 @@ int ShowInEditor(HWND window, int editorId, UniqueBuffer text, const FileStamp& 
     return 0;
 }
 
-UniqueBuffer TextToStore(HWND window, int editorId, UINT& length, bool& replaced)
+namespace {
+
+// The system's code page as a table of bytes, where it is one of a byte a
+// character; made at the first save. (It starts all zero: it takes no room
+// in the program file.)
+const SingleByteTable* SingleByteCodePage()
 {
-    HWND editor = GetDlgItem(window, editorId);
-    int characters = GetWindowTextLengthW(editor);
-    UniqueBuffer wide = characters < 0 || characters >= INT_MAX / 2
-        ? nullptr
-        : AllocateTransferBuffer(static_cast<DWORD>(characters + 1) * sizeof(wchar_t));
-    if (!wide) {
-        ReportNoMemory(window);
-        return nullptr;
+    static SingleByteTable table;
+    static bool made, single;
+    if (!made) {
+        single = MakeSingleByteTable(CP_ACP, table);
+        made = true;
     }
-    auto* text = reinterpret_cast<wchar_t*>(wide.get());
-    int copied = GetWindowTextW(editor, text, characters + 1);
+    return single ? &table : nullptr;
+}
+
+// The bytes the code page gives the characters, as the control's own ANSI
+// text would: converting them here costs less than that reading. Under a
+// single-byte code page the table converts them and finds at once whether
+// each has a byte; where one has none, or under a double-byte code page,
+// the characters are checked first and the user asked.
+UniqueBuffer ConvertToCodePage(HWND window, const wchar_t* text, int copied, UINT& length, bool& replaced)
+{
+    replaced = false;
+    const SingleByteTable* table = SingleByteCodePage();
+    if (table) {
+        UniqueBuffer buffer = AllocateTransferBuffer(static_cast<DWORD>(copied) + 1);
+        if (!buffer) {
+            ReportNoMemory(window);
+            return nullptr;
+        }
+        if (ConvertBySingleByteTable(*table, text, copied, buffer.get())) {
+            buffer.get()[copied] = '\0';
+            length = static_cast<UINT>(copied);
+            return buffer;
+        }
+    }
     LetterList outside;
     replaced = !FitsCodePage(text, copied, outside);
     if (replaced && !MayStoreAnyway(window, outside))
         return nullptr;
-    // The bytes the code page gives the characters, as the control's own
-    // ANSI text would: converting them here costs less than that reading.
     int bytes = copied == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, text, copied, nullptr, 0, nullptr, nullptr);
     UniqueBuffer buffer = (copied != 0 && bytes == 0) || bytes == INT_MAX
         ? nullptr
@@ -263,6 +286,24 @@ UniqueBuffer TextToStore(HWND window, int editorId, UINT& length, bool& replaced
     buffer.get()[bytes] = '\0';
     length = static_cast<UINT>(bytes);
     return buffer;
+}
+
+} // namespace
+
+UniqueBuffer TextToStore(HWND window, int editorId, UINT& length, bool& replaced)
+{
+    HWND editor = GetDlgItem(window, editorId);
+    int characters = GetWindowTextLengthW(editor);
+    UniqueBuffer wide = characters < 0 || characters >= INT_MAX / 2
+        ? nullptr
+        : AllocateTransferBuffer(static_cast<DWORD>(characters + 1) * sizeof(wchar_t));
+    if (!wide) {
+        ReportNoMemory(window);
+        return nullptr;
+    }
+    auto* text = reinterpret_cast<wchar_t*>(wide.get());
+    int copied = GetWindowTextW(editor, text, characters + 1);
+    return ConvertToCodePage(window, text, copied, length, replaced);
 }
 
 void ShowStoredText(HWND window, int editorId, const char* stored)
