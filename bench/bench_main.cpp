@@ -21,6 +21,8 @@
 #include "editor_text.h"
 #include "editor_window.h"
 #include "file_calls.h"
+#include "file_stamp.h"
+#include "safe_save.h"
 #include "transfer_support.h"
 #include "floor.h"
 #include "shell.h"
@@ -166,6 +168,47 @@ void FloorReplace(const std::string& path, const char* bytes, DWORD length)
     MoveFileExA(side.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+// The same through the new file's own handle, as the program renames: an
+// atomic replace that makes the fewest requests.
+void FloorReplaceThroughHandle(const std::string& path, const char* bytes, DWORD length)
+{
+    const std::string side = path + ".floor-side";
+    HANDLE file = CreateFileA(side.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes, length, &written, nullptr);
+    FlushFileBuffers(file);
+    alignas(FILE_RENAME_INFO) char buffer[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)] = {};
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+    rename->ReplaceIfExists = TRUE;
+    const int characters = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, MAX_PATH) - 1;
+    rename->FileNameLength = static_cast<DWORD>(characters) * sizeof(wchar_t);
+    SetFileInformationByHandle(file, FileRenameInfo, rename, sizeof buffer);
+    CloseHandle(file);
+}
+
+std::wstring Wide(const std::string& path)
+{
+    wchar_t wide[MAX_PATH] = L"";
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    return wide;
+}
+
+// The program's save over the file at path, its save path made as a save
+// makes it.
+bool SaveSafelyAt(HWND window, const std::string& path, const char* bytes, DWORD length)
+{
+    SavePath save;
+    SavePathOf(Wide(path).c_str(), save);
+    return SaveSafely(window, save, bytes, length);
+}
+
+// The file known as it is, as after the program's own last save of it.
+void KnowFileAt(const std::string& path)
+{
+    RememberDocumentFileAt(Wide(path).c_str());
+}
+
 void Transfer(HWND window)
 {
     struct Size {
@@ -204,7 +247,7 @@ void Transfer(HWND window)
         // left it: knowing the file as it is. The other actions write the
         // same files, which to the program is another program's change.
         auto knowsFile = [](const std::string& path) -> Untimed {
-            return [path] { RememberDocumentFileAt(path.c_str()); };
+            return [path] { KnowFileAt(path); };
         };
         std::vector<double> save = Compare({[&] {
                                                 lstrcpyA(DocumentPath, target.c_str());
@@ -215,8 +258,8 @@ void Transfer(HWND window)
                                                 FloorReplace(floorTarget, taken.data.get(), taken.length);
                                             },
                                             [&] {
-                                                SaveSafely(window, target.c_str(), bytes.data(),
-                                                           static_cast<DWORD>(bytes.size()));
+                                                SaveSafelyAt(window, target, bytes.data(),
+                                                             static_cast<DWORD>(bytes.size()));
                                             },
                                             [&] {
                                                 FloorReplace(floorTarget, bytes.data(),
@@ -286,8 +329,6 @@ void SaveCalls()
     TimeCall<3>(FileSystem.SetEndOfFile, "SetEndOfFile");
     TimeCall<4>(FileSystem.FlushFileBuffers, "FlushFileBuffers");
     TimeCall<5>(FileSystem.SetFileInformationByHandle, "SetFileInformationByHandle");
-    TimeCall<6>(FileSystem.MoveFileExW, "MoveFileExW");
-    TimeCall<7>(FileSystem.DeleteFileA, "DeleteFileA");
     TimeCall<8>(FileSystem.GetKernelObjectSecurity, "GetKernelObjectSecurity");
     TimeCall<9>(FileSystem.SetSecurityInfo, "SetSecurityInfo");
     TimeCall<10>(FileSystem.GetFinalPathNameByHandleW, "GetFinalPathNameByHandleW");
@@ -317,11 +358,11 @@ void SaveCalls()
         int calls[TimedCalls];
         std::memcpy(spent, Spent, sizeof spent);
         std::memcpy(calls, Calls, sizeof calls);
-        RememberDocumentFileAt(path.c_str());
+        KnowFileAt(path);
         std::memcpy(Spent, spent, sizeof spent);
         std::memcpy(Calls, calls, sizeof calls);
         double start = Seconds();
-        SaveSafely(nullptr, path.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        SaveSafelyAt(nullptr, path, bytes.data(), static_cast<DWORD>(bytes.size()));
         total += Seconds() - start;
     }
     for (int id = 0; id < TimedCalls; ++id) {
@@ -595,15 +636,15 @@ void SaveSteps()
         if (search != INVALID_HANDLE_VALUE)
             FindClose(search);
     });
-    time("stamp-after-save", [&] { RememberDocumentFileAt(path.c_str()); });
+    time("stamp-after-save", [&] { KnowFileAt(path); });
     CloseHandle(file);
     // The whole of it: the fixed part of a save is the difference.
     const std::string bytes(1024, 'n'), floorPath = path + ".floor";
     WriteWhole(floorPath, bytes);
     // Each as after the program's own last save: the file known as it is.
     std::printf("save-step whole-save %.1f\n",
-                Time([&] { SaveSafely(nullptr, path.c_str(), bytes.data(), static_cast<DWORD>(bytes.size())); },
-                     rounds, [&] { RememberDocumentFileAt(path.c_str()); })
+                Time([&] { SaveSafelyAt(nullptr, path, bytes.data(), static_cast<DWORD>(bytes.size())); },
+                     rounds, [&] { KnowFileAt(path); })
                     * 1e6);
     time("whole-replace-floor", [&] { FloorReplace(floorPath, bytes.data(), static_cast<DWORD>(bytes.size())); });
     for (const std::string& made : {path, side, floorPath})
@@ -630,16 +671,19 @@ void SaveRequests()
     WriteWhole(floorPath, bytes);
     const DWORD length = static_cast<DWORD>(bytes.size());
     for (int i = 0; i < 3; ++i) {
-        SaveSafely(nullptr, path.c_str(), bytes.data(), length);
-        RememberDocumentFileAt(path.c_str());
+        SaveSafelyAt(nullptr, path, bytes.data(), length);
+        KnowFileAt(path);
         FloorReplace(floorPath, bytes.data(), length);
+        FloorReplaceThroughHandle(floorPath, bytes.data(), length);
     }
     Mark("save");
-    SaveSafely(nullptr, path.c_str(), bytes.data(), length);
+    SaveSafelyAt(nullptr, path, bytes.data(), length);
     Mark("stamp");
-    RememberDocumentFileAt(path.c_str());
+    KnowFileAt(path);
     Mark("floor");
     FloorReplace(floorPath, bytes.data(), length);
+    Mark("handlefloor");
+    FloorReplaceThroughHandle(floorPath, bytes.data(), length);
     Mark("end");
     DeleteFileA(path.c_str());
     DeleteFileA(floorPath.c_str());

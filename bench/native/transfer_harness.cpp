@@ -8,6 +8,21 @@
 char DocumentPath[MAX_PATH];
 int DocumentModified;
 int EditorRefusedText;
+unsigned EditorChanges;
+
+// The harness's paths are long names.
+const wchar_t* DocumentName()
+{
+    static wchar_t name[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, DocumentPath, -1, name, MAX_PATH);
+    return name;
+}
+
+void NameDocument(const char* path, const wchar_t*)
+{
+    if (path != DocumentPath)
+        std::snprintf(DocumentPath, MAX_PATH, "%s", path);
+}
 
 // No document file is remembered here, so a save never asks.
 int ConfirmReplaceChanged(HWND)

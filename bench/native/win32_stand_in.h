@@ -50,6 +50,7 @@ enum FILE_INFO_BY_HANDLE_CLASS {
     FileBasicInfo = 0,
     FileStandardInfo = 1,
     FileNameInfo = 2,
+    FileRenameInfo = 3,
     FileStreamInfo = 7,
     FileAllocationInfo = 5,
     FileDispositionInfo = 4,
@@ -96,6 +97,12 @@ struct FILE_ALLOCATION_INFO {
 };
 struct FILE_DISPOSITION_INFO {
     BOOL DeleteFile;
+};
+struct FILE_RENAME_INFO {
+    unsigned char ReplaceIfExists;
+    HANDLE RootDirectory;
+    DWORD FileNameLength;
+    WCHAR FileName[1];
 };
 struct FILE_ATTRIBUTE_TAG_INFO {
     DWORD FileAttributes, ReparseTag;
@@ -149,6 +156,7 @@ struct WIN32_FIND_DATAA {
 #define MOVEFILE_REPLACE_EXISTING 1
 #define MOVEFILE_WRITE_THROUGH 8
 #define MB_ICONWARNING 0x30
+#define MB_DEFBUTTON2 0x100
 #define CP_ACP 0
 #define IDC_WAIT nullptr
 #define IDC_ARROW nullptr
@@ -168,6 +176,10 @@ struct WIN32_FIND_DATAA {
 #define ERROR_HANDLE_EOF 38
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_USER_MAPPED_FILE 1224
+#define ERROR_NETNAME_DELETED 64
+#define ERROR_UNEXP_NET_ERR 59
+#define ERROR_SEM_TIMEOUT 121
+#define ERROR_NETWORK_BUSY 54
 #define WC_NO_BEST_FIT_CHARS 0x400
 #define FILE_READ_ATTRIBUTES 0x80
 #define LOCALE_INVARIANT 0x7F
@@ -316,8 +328,21 @@ inline BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER to, LARGE_INTEGER*, DWOR
 {
     return lseek(Fd(file), to.QuadPart, SEEK_SET) >= 0;
 }
-// Only what a rename over a plain file needs: nothing is carried.
-inline BOOL SetFileInformationByHandle(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD) { return TRUE; }
+// Only what a rename over a plain file needs: nothing is carried; the
+// rename goes from the file's own name, as the handle has it.
+std::string Narrow(const WCHAR* text);
+inline BOOL SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information, DWORD)
+{
+    if (kind != FileRenameInfo)
+        return TRUE;
+    char link[64], from[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", Fd(file));
+    ssize_t length = readlink(link, from, sizeof from - 1);
+    if (length < 0)
+        return FALSE;
+    from[length] = '\0';
+    return rename(from, Narrow(static_cast<FILE_RENAME_INFO*>(information)->FileName).c_str()) == 0;
+}
 inline BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* into, DWORD)
 {
     struct stat status;
