@@ -111,10 +111,11 @@ int StoreDocument(HWND window, int editorId)
         RememberFailedSave(path.full);
         return 0;
     }
-    SavePathOf(path.full, path);
-    if (path.reach[0] != '\0')
-        NameDocument(path.reach, path.full);
-    RememberDocumentFileAt(path.full);
+    SavePath saved;
+    SavePathOf(path.full, saved);
+    if (saved.reach[0] != '\0')
+        NameDocument(saved.reach, saved.full);
+    RememberDocumentFileAt(saved.full);
     // Text typed while a question was up is the user's, not the stored one.
     if (replaced && EditorChanges == changes)
         ShowStoredText(window, editorId, buffer.get());

@@ -6,14 +6,9 @@
 #include "file_calls.h"
 #include "retry.h"
 
-#include <cstring>
+#include <cwchar>
 
 namespace {
-
-bool IsMissing(DWORD error)
-{
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
 
 // The long form of a path that leads to a file or folder. An answer that
 // did not come for a moment (a network that dropped) is asked for again;

@@ -42,9 +42,8 @@ bool CopyStream(const wchar_t* from, const wchar_t* to, const wchar_t* stream)
 
 // A file system that keeps no streams answers that it cannot list them:
 // there is nothing to carry.
-bool CarryStreams(const wchar_t* from, const char* to, int& carried)
+bool CarryStreams(const wchar_t* from, const char* to)
 {
-    carried = 0;
     wchar_t wideTo[MAX_PATH];
     if (!Widen(to, wideTo, MAX_PATH))
         return false;
@@ -57,10 +56,8 @@ bool CarryStreams(const wchar_t* from, const char* to, int& carried)
     }
     bool copied = true;
     do {
-        if (!SameFileName(stream.cStreamName, L"::$DATA")) {
+        if (!SameFileName(stream.cStreamName, L"::$DATA"))
             copied = CopyStream(from, wideTo, stream.cStreamName);
-            ++carried;
-        }
     } while (copied && FileSystem.FindNextStreamW(search, &stream));
     if (copied && GetLastError() != ERROR_HANDLE_EOF)
         copied = false;

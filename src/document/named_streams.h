@@ -2,7 +2,7 @@
 #pragma once
 
 // Gives the file at to each named stream of the file at from, by name and
-// bytes, and counts them in carried; false where one exists that could not
-// be copied. The streams are opened by the file's name: the caller checks
-// afterwards that the name still leads to its file.
-bool CarryStreams(const wchar_t* from, const char* to, int& carried);
+// bytes; false where one exists that could not be copied. The streams are
+// opened by the file's name: the caller checks afterwards that the name
+// still leads to its file.
+bool CarryStreams(const wchar_t* from, const char* to);

@@ -39,6 +39,12 @@ bool Retried(Step step, bool accessToo = true)
     return RetriedWhile(step, [accessToo](DWORD error) { return IsPassingHold(error, accessToo); });
 }
 
+// Nothing has the name: no such file, or no such folder on the way.
+inline bool IsMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // A network that drops for a moment, another program's hold: an answer may
 // come on another try. "Access denied", "not found" and the like stay.
 inline bool IsMoment(DWORD error)

@@ -237,14 +237,16 @@ bool Replace(HWND window, const wchar_t* documentName, const SavePath& save, con
         ReportCannotWrite(window);
         return false;
     }
-    int streams = 0;
-    if (!Insisted([&] { return CarryStreams(save.full, side.name, streams); }) || !GiveWhatItCarries(side, carried)) {
+    if (!Insisted([&] { return CarryStreams(save.full, side.name); }) || !GiveWhatItCarries(side, carried)) {
         Discard(side);
         return WriteInPlace(window, target.get(), bytes, length);
     }
-    // The streams went to the file of the side file's name: another
-    // program may have put a file of its own there.
-    if (streams > 0 && WhatIsAt(side.name, side.file.get()) != Identity::Same) {
+    // The streams went by the side file's name, and under Wine a rename
+    // through the handle still goes by the name the file was made under: a
+    // file another program put there since would have them, and would take
+    // the document's name. The old file stays where the side name leads
+    // elsewhere.
+    if (!StillLeadsTo(side.name, side.file.get())) {
         Discard(side);
         ReportCannotWrite(window);
         return false;
@@ -252,15 +254,6 @@ bool Replace(HWND window, const wchar_t* documentName, const SavePath& save, con
     // A rename may happen and still report failure (a reply lost on the
     // network): the name then holds our file, which only ids that tell the
     // two files apart can show.
-    // Under Wine a rename through the handle still goes by the name the file
-    // was made under: a file another program put there since would take the
-    // document's name. The old file stays where the side name leads
-    // elsewhere.
-    if (!StillLeadsTo(side.name, side.file.get())) {
-        Discard(side);
-        ReportCannotWrite(window);
-        return false;
-    }
     const bool idsTellApart = IndexesTellApart(target.get(), side.file.get());
     target.reset();
     // Through the side file's handle, so the file that takes the name is

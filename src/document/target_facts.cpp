@@ -101,11 +101,6 @@ DWORD ReparseTag(const char* path)
     return found.dwReserved0;
 }
 
-bool IsMissing(DWORD error)
-{
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 // A device (a printer port, NUL) answers the look at its attributes with an
 // error of its own, and opens as what it is.
 bool IsDevice(const char* path)
