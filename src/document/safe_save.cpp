@@ -151,14 +151,16 @@ UniqueFile OpenTarget(const char* path, DWORD access)
 // save ends: the one the look at it opened, or opened now, waiting for
 // another program's hold of a moment. Empty where it cannot be had (told),
 // or where the user keeps another program's change to it.
-UniqueFile HoldTarget(HWND window, const wchar_t* documentName, const char* path, DWORD access, UniqueFile held)
+UniqueFile HoldTarget(HWND window, const wchar_t* documentName, const char* path, DWORD access, UniqueFile held,
+                      bool onDisk)
 {
     UniqueFile target = held ? std::move(held) : OpenTarget(path, access);
     if (!target) {
         ReportCannotOpen(window);
         return nullptr;
     }
-    if (!MayWriteOver(window, documentName, target.get()))
+    // A device (a printer port, NUL) keeps no version of the document.
+    if (onDisk && !MayWriteOver(window, documentName, target.get()))
         return nullptr;
     return target;
 }
@@ -168,9 +170,9 @@ const DWORD InPlaceAccess = GENERIC_READ | GENERIC_WRITE;
 // Through the handle the look at the file opened for the save, where it
 // did.
 bool SaveInPlace(HWND window, const wchar_t* documentName, const char* path, const char* bytes, DWORD length,
-                 UniqueFile held = nullptr)
+                 bool onDisk, UniqueFile held = nullptr)
 {
-    UniqueFile target = HoldTarget(window, documentName, path, InPlaceAccess, std::move(held));
+    UniqueFile target = HoldTarget(window, documentName, path, InPlaceAccess, std::move(held), onDisk);
     return target && WriteInPlace(window, target.get(), bytes, length);
 }
 
@@ -213,7 +215,7 @@ bool Replace(HWND window, const wchar_t* documentName, const SavePath& save, con
              UniqueFile held, const char* bytes, DWORD length)
 {
     const char* path = save.reach;
-    UniqueFile target = HoldTarget(window, documentName, path, SaveOverAccess, std::move(held));
+    UniqueFile target = HoldTarget(window, documentName, path, SaveOverAccess, std::move(held), true);
     if (!target)
         return false;
     // What cannot be read cannot be carried over: the file keeps it where
@@ -271,7 +273,7 @@ bool Replace(HWND window, const wchar_t* documentName, const SavePath& save, con
     Discard(side);
     // One who may write the file but not remove it keeps it where it is.
     if ((error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE) && !HeldByAnother(path))
-        return SaveInPlace(window, documentName, path, bytes, length);
+        return SaveInPlace(window, documentName, path, bytes, length, true);
     if (IsPassingHold(error, true))  // another program held the file
         ReportCannotOpen(window);
     else
@@ -313,7 +315,7 @@ bool SaveSafely(HWND window, const SavePath& document, const char* bytes, DWORD 
     case SaveWay::CreateNew:
         return WriteNewFile(window, path.full, bytes, length);
     case SaveWay::InPlace:
-        return SaveInPlace(window, documentName, path.reach, bytes, length, std::move(held));
+        return SaveInPlace(window, documentName, path.reach, bytes, length, facts.onDisk, std::move(held));
     case SaveWay::Replace:
     case SaveWay::FollowLink:
         break;

@@ -140,16 +140,16 @@ TargetFacts LookAtTarget(const SavePath& path, UniqueFile& held)
     TargetFacts facts;
     held.reset();
     LookUp(path.reach, facts);
-    if (facts.attributes == INVALID_FILE_ATTRIBUTES)
+    // A folder or a read-only file is not written: nothing more to learn.
+    if (facts.attributes == INVALID_FILE_ATTRIBUTES
+        || (facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
         return facts;
     if (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         facts.reparseTag = ReparseTag(path.reach);
     // Under Wine each open is a round trip to the server: the file the save
     // will write is asked about through the save's own handle. One try
     // only: a file another program has open is waited for by the save.
-    const bool writable =
-        !(facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT));
-    if (writable)
+    if (!(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         held = OpenFile(path.reach, SaveOverAccess, 0, OPEN_EXISTING);
     // A look whose queries fail is made again: a file that cannot be asked
     // about is not written, neither over nor in place.
@@ -166,18 +166,23 @@ TargetFacts LookAtTarget(const SavePath& path, UniqueFile& held)
                 return false;
             SetLastError(NO_ERROR);
             type = FileSystem.GetFileType(file);
-            return (type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR)
-                && FileSystem.GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
-                && FileSystem.GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+            if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+                return false;
+            // A device (a printer port, NUL) tells no more: it is written
+            // where it is.
+            return type != FILE_TYPE_DISK
+                || (FileSystem.GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
+                    && FileSystem.GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic));
         },
         [](DWORD error) { return !IsMissing(error); });
     if (!answered)
         return facts;
     facts.opened = true;
+    facts.onDisk = type == FILE_TYPE_DISK;
+    if (!facts.onDisk)
+        return facts;
     facts.created = basic.CreationTime;
     facts.links = standard.NumberOfLinks;
-    facts.onDisk = type == FILE_TYPE_DISK;
-    if (facts.onDisk)
-        LearnWhereItLeads(path, held ? held.get() : asked.get(), facts);
+    LearnWhereItLeads(path, held ? held.get() : asked.get(), facts);
     return facts;
 }

@@ -324,13 +324,15 @@ TEST_F(EditorTest, TheCaptionIsDrawnAsTheFilesOwnNameAfterEveryDialog)
         ASSERT_NE(GetShortPathNameW(file.c_str(), shortName, MAX_PATH), 0u);
         char reach[MAX_PATH] = "";
         WideCharToMultiByte(CP_ACP, 0, shortName, -1, reach, MAX_PATH, nullptr, nullptr);
+        // Wine gives the focus back only once the window is active again.
         editor.Activate();
-        PickFromFileMenu('O');
+        ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); }));
+        PostMessageA(editor.Window(), WM_COMMAND, CMD_FILE_OPEN, 0);
         if (&name != names) {
             // The first file's text has changed: not saved.
             HWND question = editor.WaitForDialog("Scrivet");
             ASSERT_NE(question, nullptr);
-            PressKey('N');
+            PostMessageA(question, WM_COMMAND, IDNO, 0);
         }
         editor.ChooseInFileDialog("Open", reach);
         const std::wstring caption = file + L" - Scrivet";
@@ -343,21 +345,22 @@ TEST_F(EditorTest, TheCaptionIsDrawnAsTheFilesOwnNameAfterEveryDialog)
 
         struct Step {
             const char* after;
-            std::function<void()> open;
+            WPARAM command;
             const char* caption;
         };
+        // Each as the menu starts it, and closed as Esc closes it.
         const Step steps[] = {
-            {"the About box", [] { PressAltCharacter('?'); }, "About"},
-            {"a question", [] { PickFromFileMenu('N'); }, "Scrivet"},
-            {"a cancelled dialog", [] { PickFromFileMenu('A'); }, "Save as"},
+            {"the About box", CMD_HELP_ABOUT, "About"},
+            {"a question", CMD_FILE_NEW, "Scrivet"},
+            {"a cancelled dialog", CMD_FILE_SAVE_AS, "Save as"},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.after);
             editor.Activate();
-            step.open();
+            PostMessageA(editor.Window(), WM_COMMAND, step.command, 0);
             HWND shown = editor.WaitForDialog(step.caption);
             ASSERT_NE(shown, nullptr);
-            PressKey(VK_ESCAPE);
+            PostMessageA(shown, WM_COMMAND, IDCANCEL, 0);
             ASSERT_TRUE(WaitUntil([&] { return !IsWindow(shown); }));
             EXPECT_TRUE(WaitUntil([&] { return DrawnCaption(editor.Window()) == drawn; }))
                 << "the caption as drawn names the file by its own name";
