@@ -656,7 +656,9 @@ const Way Ways[] = {
     {"through a short name, the file changed by another program", Shape::ShortName, ShorterText, true},
 };
 
-std::string WayName(const ::testing::TestParamInfo<Way>& way)
+// A way's name as a test's: its letters and digits.
+template <typename W>
+std::string WayName(const ::testing::TestParamInfo<W>& way)
 {
     std::string name;
     for (const char* c = way.param.name; *c; ++c) {
@@ -666,7 +668,7 @@ std::string WayName(const ::testing::TestParamInfo<Way>& way)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWay, EveryCallTest, ::testing::ValuesIn(Ways), WayName);
+INSTANTIATE_TEST_SUITE_P(EachWay, EveryCallTest, ::testing::ValuesIn(Ways), WayName<Way>);
 
 // The same for a load, through Open: the editor's text and the document's
 // path are as before, or the file's, and the user was told where they are
@@ -785,16 +787,6 @@ const LoadWay LoadWays[] = {
     {"through a short name", LoadShape::ShortName},
 };
 
-std::string LoadWayName(const ::testing::TestParamInfo<LoadWay>& way)
-{
-    std::string name;
-    for (const char* c = way.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(EachWay, EveryCallLoadTest, ::testing::ValuesIn(LoadWays), LoadWayName);
+INSTANTIATE_TEST_SUITE_P(EachWay, EveryCallLoadTest, ::testing::ValuesIn(LoadWays), WayName<LoadWay>);
 
 } // namespace

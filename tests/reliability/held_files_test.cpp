@@ -114,12 +114,15 @@ TEST_F(HeldFilesTest, ASideFileSwappedBeforeTheRenameNeverBecomesTheDocument)
 // its name fails for a moment; one the rename gave the document's name
 // after all (a rename that happened and answered failure, on a volume whose
 // ids mean nothing) is the document now, and stays.
-DWORD NameQueriesRefused;
+// A query of one kind refused a number of times, as a network that drops
+// refuses it.
+FILE_INFO_BY_HANDLE_CLASS RefusedKind;
+DWORD QueriesRefused;
 
-BOOL WINAPI NameRefusedAMoment(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+BOOL WINAPI QueryRefused(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
 {
-    if (kind == FileNameInfo && NameQueriesRefused > 0) {
-        --NameQueriesRefused;
+    if (kind == RefusedKind && QueriesRefused > 0) {
+        --QueriesRefused;
         SetLastError(ERROR_NETNAME_DELETED);
         return FALSE;
     }
@@ -183,8 +186,9 @@ TEST_F(HeldFilesTest, TheDiscardDeletesOnlyTheSavesOwnFileUnderTheNameItGaveIt)
             FileSystem.GetFileInformationByHandleEx = IdsOfZero;
         } else {
             FileSystem.WriteFile = SideWriteFails;
-            FileSystem.GetFileInformationByHandleEx = NameRefusedAMoment;
-            NameQueriesRefused = 1;
+            FileSystem.GetFileInformationByHandleEx = QueryRefused;
+            RefusedKind = FileNameInfo;
+            QueriesRefused = 1;
         }
         PutEditorText(window, "the new text");
         lstrcpyA(DocumentPath, path.c_str());
@@ -345,23 +349,10 @@ TEST_F(HeldFilesTest, AStampThatCannotBeReadIsAskedAgainThenCountsAsAChange)
 // The look at the file, which chooses the save's way: a query refused for a
 // moment is made again and the file is replaced as any other; one refused
 // for good writes nothing, neither beside the file nor over it.
-FILE_INFO_BY_HANDLE_CLASS RefusedKind;
-DWORD LooksRefused;
-
-BOOL WINAPI LookRefused(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
-{
-    if (kind == RefusedKind && LooksRefused > 0) {
-        --LooksRefused;
-        SetLastError(ERROR_NETNAME_DELETED);
-        return FALSE;
-    }
-    return GetFileInformationByHandleEx(file, kind, information, size);
-}
-
 DWORD WINAPI TypeRefused(HANDLE file)
 {
-    if (LooksRefused > 0) {
-        --LooksRefused;
+    if (QueriesRefused > 0) {
+        --QueriesRefused;
         SetLastError(ERROR_NETNAME_DELETED);
         return FILE_TYPE_UNKNOWN;
     }
@@ -392,11 +383,11 @@ TEST_F(HeldFilesTest, ALookWhoseQueriesFailIsMadeAgainAndNeverWritesInPlace)
         PutEditorText(window, "the new text");
         lstrcpyA(DocumentPath, path.c_str());
         RefusedKind = c.kind;
-        LooksRefused = c.refusals;
+        QueriesRefused = c.refusals;
         if (c.kind == FileIdInfo)
             FileSystem.GetFileType = TypeRefused;
         else
-            FileSystem.GetFileInformationByHandleEx = LookRefused;
+            FileSystem.GetFileInformationByHandleEx = QueryRefused;
         const bool saved = c.refusals == 1;
         if (!saved)
             robot.Press(IDOK);
