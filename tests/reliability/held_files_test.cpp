@@ -226,7 +226,7 @@ BOOL WINAPI OneIdOnEveryVolume(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVO
     BY_HANDLE_FILE_INFORMATION facts;
     GetFileInformationByHandle(file, &facts);
     std::memset(id->FileId.Identifier, 42, sizeof id->FileId.Identifier);
-    id->VolumeSerialNumber = facts.nFileIndexLow | 1;
+    id->VolumeSerialNumber = 2 * static_cast<unsigned long long>(facts.nFileIndexLow) + 1;  // never 0, one a file
     return TRUE;
 }
 
