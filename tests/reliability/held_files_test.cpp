@@ -18,14 +18,8 @@ namespace {
 const std::string OldBytes = "the old file's bytes\r\n";
 const std::wstring Lodz = L"\x0141\xF3" L"d\x017A.txt";
 
-class HeldFilesTest : public DocumentTest {
+class HeldFilesTest : public FileCallsTest {
 protected:
-    void TearDown() override
-    {
-        FileSystem = real;
-        DocumentTest::TearDown();
-    }
-
     // The document as after the user opened the file and typed.
     void OpenAndType(const std::wstring& file, const std::string& typed)
     {
@@ -36,8 +30,6 @@ protected:
         SendMessageA(editor, EM_SETSEL, static_cast<WPARAM>(end), end);
         TypeIntoEditor(window, typed);
     }
-
-    const FileCalls real = FileSystem;
 };
 
 std::map<std::wstring, std::string> Contents(const TempFolder& place)

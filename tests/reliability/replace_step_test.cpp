@@ -140,14 +140,8 @@ const TargetCase Targets[] = {
     {"a file with a second name, written in place", Target::HardLinked},
 };
 
-class ReplaceStepTest : public DocumentTest {
+class ReplaceStepTest : public FileCallsTest {
 protected:
-    void TearDown() override
-    {
-        FileSystem = real;
-        DocumentTest::TearDown();
-    }
-
     // Makes the target in the folder and gives the document the text and
     // the target's path; answers the names the folder then holds.
     std::vector<std::string> SaveOver(const TempFolder& place, Target target, const std::string& text)
@@ -163,8 +157,6 @@ protected:
         EXPECT_TRUE(CreateHardLinkA(place.Path("second.txt").c_str(), path.c_str(), nullptr));
         return {"second.txt", "target.txt"};
     }
-
-    const FileCalls real = FileSystem;
 };
 
 // A disk with room may still take fewer bytes a call than asked.

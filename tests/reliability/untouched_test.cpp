@@ -22,22 +22,14 @@ std::map<std::string, std::string> Contents(const TempFolder& place)
     return contents;
 }
 
-class UntouchedTest : public DocumentTest {
+class UntouchedTest : public FileCallsTest {
 protected:
-    void TearDown() override
-    {
-        FileSystem = real;
-        DocumentTest::TearDown();
-    }
-
     void Save(const std::string& path, const std::string& text)
     {
         PutEditorText(window, text);
         lstrcpyA(DocumentPath, path.c_str());
         EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
     }
-
-    const FileCalls real = FileSystem;
 };
 
 // The user's own files whose names look like those a save makes beside the

@@ -4,6 +4,7 @@
 
 #include "document.h"
 #include "editor_window.h"
+#include "file_calls.h"
 #include "robot.h"
 #include "test_files.h"
 
@@ -57,4 +58,17 @@ protected:
     Robot robot;
     TempFolder folder;
     HWND window = nullptr;
+};
+
+// The same for tests that stand in for file calls: the table holds the
+// platform's own calls again after each test, wherever it stopped.
+class FileCallsTest : public DocumentTest {
+protected:
+    void TearDown() override
+    {
+        FileSystem = real;
+        DocumentTest::TearDown();
+    }
+
+    const FileCalls real = FileSystem;
 };
