@@ -4,7 +4,7 @@
 #include "editor_process.h"
 #include "file_calls.h"
 #include "file_dialogs.h"
-#include "rename_info.h"
+#include "stand_ins.h"
 
 #include <map>
 

@@ -18,7 +18,7 @@
 #include "file_calls.h"
 #include "file_stamp.h"
 #include "process_usage.h"
-#include "rename_info.h"
+#include "stand_ins.h"
 
 #include <cctype>
 #include <functional>

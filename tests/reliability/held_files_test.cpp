@@ -7,7 +7,7 @@
 #include "document_fixture.h"
 #include "file_calls.h"
 #include "file_stamp.h"
-#include "rename_info.h"
+#include "stand_ins.h"
 
 #include <cstring>
 #include <map>
@@ -102,10 +102,6 @@ TEST_F(HeldFilesTest, ASideFileSwappedBeforeTheRenameNeverBecomesTheDocument)
     EXPECT_EQ(Contents(place), expected) << "the other program's file stays its own, under its name";
 }
 
-// The save's file whose write failed is discarded also where the query of
-// its name fails for a moment; one the rename gave the document's name
-// after all (a rename that happened and answered failure, on a volume whose
-// ids mean nothing) is the document now, and stays.
 // A query of one kind refused a number of times, as a network that drops
 // refuses it.
 FILE_INFO_BY_HANDLE_CLASS RefusedKind;
@@ -121,6 +117,10 @@ BOOL WINAPI QueryRefused(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID inf
     return GetFileInformationByHandleEx(file, kind, information, size);
 }
 
+// The save's file whose write failed is discarded also where the query of
+// its name fails for a moment; one the rename gave the document's name
+// after all (a rename that happened and answered failure, on a volume whose
+// ids mean nothing) is the document now, and stays.
 BOOL WINAPI SideWriteFails(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped)
 {
     if (file != SideFile)
@@ -446,13 +446,6 @@ TEST_F(HeldFilesTest, TextThatArrivesWhileTheSaveAsksStaysUnsaved)
 // A Save As that failed leaves no file of the program's own under the new
 // name: a file another program makes there afterwards is asked about before
 // the next save writes over it.
-BOOL WINAPI DiskFull(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
-{
-    *written = 0;
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-}
-
 TEST_F(HeldFilesTest, AFileMadeWhereASaveAsFailedIsAnotherProgramsAndAskedAbout)
 {
     const std::string path = folder.Path("new.txt");

@@ -4,7 +4,7 @@
 // a fault happen, a stand-in takes the place of one file call.
 #include "document_fixture.h"
 #include "file_calls.h"
-#include "rename_info.h"
+#include "stand_ins.h"
 
 #include <sddl.h>
 

@@ -5,7 +5,7 @@
 // happen, a stand-in takes the place of one file call.
 #include "document_fixture.h"
 #include "file_calls.h"
-#include "rename_info.h"
+#include "stand_ins.h"
 
 #include <map>
 #include <memory>
@@ -301,13 +301,6 @@ TEST_F(UntouchedTest, ARenameReportedFailedThatHappenedIsASavedFile)
 // name, which another program's file may have by then.
 DWORD DeletionsRefused;
 
-BOOL WINAPI WriteNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
-{
-    *written = 0;
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-}
-
 BOOL WINAPI RefusingDeletionsAMoment(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
 {
     if (kind == FileDispositionInfo && DeletionsRefused > 0) {
@@ -321,7 +314,7 @@ BOOL WINAPI RefusingDeletionsAMoment(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind
 TEST_F(UntouchedTest, ANewFileWhoseWriteFailedGoesThroughItsHandle)
 {
     TempFolder place;
-    FileSystem.WriteFile = WriteNothing;
+    FileSystem.WriteFile = DiskFull;
     FileSystem.SetFileInformationByHandle = RefusingDeletionsAMoment;
     DeletionsRefused = 3;
     PutEditorText(window, "the new text");
