@@ -1,6 +1,7 @@
 // A single-byte code page's bytes for the characters of a text.
 #include "code_page_bytes.h"
 
+#include <cstdint>
 #include <cstring>
 
 bool MakeSingleByteTable(UINT codePage, SingleByteTable& table)
@@ -29,17 +30,39 @@ bool MakeSingleByteTable(UINT codePage, SingleByteTable& table)
     return true;
 }
 
+namespace {
+
+// Two characters below 0x80 side by side, as one 32-bit load holds them
+// (Windows is little-endian everywhere), as their two bytes.
+inline unsigned PackTwo(std::uint32_t pair)
+{
+    return (pair | (pair >> 8)) & 0xFFFFu;
+}
+
+// Eight characters a step while all of them are plain ASCII, which most
+// text mostly is; false where one is not. The characters are all read
+// before a byte is written: out may be where they are.
+inline bool ConvertEightAscii(const wchar_t* text, char* out)
+{
+    std::uint32_t pairs[4];
+    std::memcpy(pairs, text, sizeof pairs);
+    if (((pairs[0] | pairs[1] | pairs[2] | pairs[3]) & 0xFF80FF80u) != 0)
+        return false;
+    const std::uint32_t bytes[2] = {PackTwo(pairs[0]) | PackTwo(pairs[1]) << 16,
+                                    PackTwo(pairs[2]) | PackTwo(pairs[3]) << 16};
+    std::memcpy(out, bytes, sizeof bytes);
+    return true;
+}
+
+} // namespace
+
 bool ConvertBySingleByteTable(const SingleByteTable& table, const wchar_t* text, int length, char* out)
 {
+    static_assert(sizeof(wchar_t) == 2, "the editor's characters are UTF-16");
     int i = 0;
-    for (; i < length;) {
-        // Plain ASCII four characters a step: most text is mostly ASCII.
-        if (!table.asciiChanged && i + 4 <= length && (text[i] | text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
-            out[i] = static_cast<char>(text[i]);
-            out[i + 1] = static_cast<char>(text[i + 1]);
-            out[i + 2] = static_cast<char>(text[i + 2]);
-            out[i + 3] = static_cast<char>(text[i + 3]);
-            i += 4;
+    while (i < length) {
+        if (!table.asciiChanged && i + 8 <= length && ConvertEightAscii(text + i, out + i)) {
+            i += 8;
             continue;
         }
         const unsigned char byte = table.bytes[text[i]];

@@ -20,4 +20,6 @@ bool MakeSingleByteTable(UINT codePage, SingleByteTable& table);
 
 // Converts the length characters into as many bytes at out; false at the
 // first character that has no byte (what is at out is then of no use).
+// out may be the text itself: the bytes then take the first half of its
+// room, and where the conversion fails, the first characters are lost.
 bool ConvertBySingleByteTable(const SingleByteTable& table, const wchar_t* text, int length, char* out);

@@ -248,27 +248,10 @@ const SingleByteTable* SingleByteCodePage()
     return single ? &table : nullptr;
 }
 
-// The bytes the code page gives the characters, as the control's own ANSI
-// text would: converting them here costs less than that reading. Under a
-// single-byte code page the table converts them and finds at once whether
-// each has a byte; where one has none, or under a double-byte code page,
-// the characters are checked first and the user asked.
-UniqueBuffer ConvertToCodePage(HWND window, const wchar_t* text, int copied, UINT& length, bool& replaced)
+// The bytes the code page gives the characters, each checked first: where
+// one has none, the user is asked.
+UniqueBuffer ConvertCheckedToCodePage(HWND window, const wchar_t* text, int copied, UINT& length, bool& replaced)
 {
-    replaced = false;
-    const SingleByteTable* table = SingleByteCodePage();
-    if (table) {
-        UniqueBuffer buffer = AllocateTransferBuffer(static_cast<DWORD>(copied) + 1);
-        if (!buffer) {
-            ReportNoMemory(window);
-            return nullptr;
-        }
-        if (ConvertBySingleByteTable(*table, text, copied, buffer.get())) {
-            buffer.get()[copied] = '\0';
-            length = static_cast<UINT>(copied);
-            return buffer;
-        }
-    }
     LetterList outside;
     replaced = !FitsCodePage(text, copied, outside);
     if (replaced && !MayStoreAnyway(window, outside))
@@ -303,7 +286,22 @@ UniqueBuffer TextToStore(HWND window, int editorId, UINT& length, bool& replaced
     }
     auto* text = reinterpret_cast<wchar_t*>(wide.get());
     int copied = GetWindowTextW(editor, text, characters + 1);
-    return ConvertToCodePage(window, text, copied, length, replaced);
+    // The bytes the code page gives the characters, as the control's own
+    // ANSI text would: converting them here costs less than that reading.
+    // Under a single-byte code page the table converts them where they are
+    // and finds at once whether each has a byte.
+    replaced = false;
+    if (const SingleByteTable* table = SingleByteCodePage()) {
+        if (ConvertBySingleByteTable(*table, text, copied, wide.get())) {
+            wide.get()[copied] = '\0';
+            length = static_cast<UINT>(copied);
+            return wide;
+        }
+        // Some character has no byte, and the bytes took the first
+        // characters' room: take them again.
+        copied = GetWindowTextW(editor, text, characters + 1);
+    }
+    return ConvertCheckedToCodePage(window, text, copied, length, replaced);
 }
 
 void ShowStoredText(HWND window, int editorId, const char* stored)

@@ -67,8 +67,9 @@ TEST(CodePageBytesTest, EveryCharacterConvertsAsTheSystemConvertsItOrNotAtAll)
     }
 }
 
-// A whole text: ASCII a few at a time, then the rest, in the same bytes as
-// the system's; a character with no byte anywhere in it stops the
+// A whole text: ASCII eight at a time, then the rest, in the same bytes as
+// the system's, whether written elsewhere or over the text itself (as a
+// save converts it); a character with no byte anywhere in it stops the
 // conversion.
 TEST(CodePageBytesTest, ATextConvertsWholeOrNotAtAll)
 {
@@ -80,23 +81,28 @@ TEST(CodePageBytesTest, ATextConvertsWholeOrNotAtAll)
         bool converts;
     };
     const Case cases[] = {
-        {"ASCII, not a multiple of four", L"the new text, line one\r\nand two.", true},
-        {"accents and the euro among ASCII", L"caf\xE9 \x20AC 12, na\xEFve", true},
+        {"ASCII, not a multiple of eight", L"the new text, line one\r\nand two.", true},
+        {"accents and the euro among ASCII", L"caf\xE9 \x20AC 12, na\xEFve, and then some more plain text", true},
         {"a letter the code page lacks at the end", L"the new text \x0141", false},
         {"one in a run of ASCII", L"abc\x0141" L"defgh", false},
+        {"one after many runs of ASCII", std::wstring(37, L'a') + L"\x00FF\x0100" + std::wstring(20, L'b'), false},
         {"half of a letter beyond the first 65,536", L"ok \xD83D\xDE00", false},
         {"nothing", L"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int length = static_cast<int>(c.text.size());
+        std::string expected(c.text.size(), '\0');
+        if (length)
+            WideCharToMultiByte(1252, 0, c.text.c_str(), length, &expected[0], length, nullptr, nullptr);
         std::string converted(c.text.size(), '\0');
         EXPECT_EQ(ConvertBySingleByteTable(*table, c.text.c_str(), length, &converted[0]), c.converts);
+        std::wstring inPlace = c.text;
+        auto* over = reinterpret_cast<char*>(&inPlace[0]);
+        EXPECT_EQ(ConvertBySingleByteTable(*table, inPlace.c_str(), length, over), c.converts);
         if (c.converts) {
-            std::string expected(c.text.size(), '\0');
-            if (length)
-                WideCharToMultiByte(1252, 0, c.text.c_str(), length, &expected[0], length, nullptr, nullptr);
             EXPECT_EQ(converted, expected);
+            EXPECT_EQ(std::string(over, c.text.size()), expected) << "over the text";
         }
     }
 }
