@@ -10,25 +10,37 @@ constexpr int FloorEditorId = 1000;
 // keyboard at once, as the program must (so that the user can type at
 // once): a floor whose child waited for the window's activation to get it
 // measured less than the program's work.
-inline LRESULT CALLBACK FloorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+inline void CreateFloorEditor(HWND window)
+{
+    SetFocus(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+                             WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL | ES_NOHIDESEL
+                                 | ES_MULTILINE,
+                             0, 0, 0, 0, window, reinterpret_cast<HMENU>(FloorEditorId), nullptr, nullptr));
+    SendDlgItemMessageA(window, FloorEditorId, EM_SETLIMITTEXT, 0, 0);
+}
+
+// What both floors' windows do with the messages they handle: true where
+// the message is answered.
+inline bool FloorHandles(HWND window, UINT message, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
-        SetFocus(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                                 WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL | ES_NOHIDESEL
-                                     | ES_MULTILINE,
-                                 0, 0, 0, 0, window, reinterpret_cast<HMENU>(FloorEditorId), nullptr, nullptr));
-        SendDlgItemMessageA(window, FloorEditorId, EM_SETLIMITTEXT, 0, 0);
-        return 0;
+        CreateFloorEditor(window);
+        return true;
     case WM_SIZE:
         SetWindowPos(GetDlgItem(window, FloorEditorId), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
                      SWP_NOZORDER | SWP_NOMOVE);
-        return 0;
+        return true;
     case WM_DESTROY:
         PostQuitMessage(0);
-        return 0;
+        return true;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return false;
+}
+
+inline LRESULT CALLBACK FloorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return FloorHandles(window, message, lParam) ? 0 : DefWindowProcA(window, message, wParam, lParam);
 }
 
 inline HWND CreateFloorWindow(HINSTANCE instance, const char* className, int showCommand)
