@@ -44,6 +44,10 @@ inline unsigned PackTwo(std::uint32_t pair)
 // before a byte is written: out may be where they are.
 inline bool ConvertEightAscii(const wchar_t* text, char* out)
 {
+    // Built where a character takes four bytes (the bench's native
+    // harness), the characters go one at a time.
+    if (sizeof(wchar_t) != 2)
+        return false;
     std::uint32_t pairs[4];
     std::memcpy(pairs, text, sizeof pairs);
     if (((pairs[0] | pairs[1] | pairs[2] | pairs[3]) & 0xFF80FF80u) != 0)
@@ -58,14 +62,16 @@ inline bool ConvertEightAscii(const wchar_t* text, char* out)
 
 bool ConvertBySingleByteTable(const SingleByteTable& table, const wchar_t* text, int length, char* out)
 {
-    static_assert(sizeof(wchar_t) == 2, "the editor's characters are UTF-16");
     int i = 0;
     while (i < length) {
         if (!table.asciiChanged && i + 8 <= length && ConvertEightAscii(text + i, out + i)) {
             i += 8;
             continue;
         }
-        const unsigned char byte = table.bytes[text[i]];
+        const unsigned long character = static_cast<unsigned long>(text[i]);
+        if ((character >> 16) != 0)
+            return false;
+        const unsigned char byte = table.bytes[character];
         if (byte == 0 && text[i] != 0)
             return false;
         out[i++] = static_cast<char>(byte);
