@@ -15,6 +15,9 @@
 //                         table
 //   bench save-requests   one save of 1 KB, its stamp and the replace floor,
 //                         each marked for a count of the server's requests
+//   bench open-through-dialog CLASS PATH  opens PATH in the running program
+//                         of that window class through its Open dialog, as a
+//                         user does, for its peak memory to be read
 //   bench startup LABEL EXE CLASS...  time to the first shown window of
 //                         each EXE, their starts by turns
 #include "document.h"
@@ -26,6 +29,8 @@
 #include "transfer_support.h"
 #include "floor.h"
 #include "shell.h"
+
+#include <dlgs.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -498,6 +503,63 @@ void Memory(HWND window, int megabytes, bool save)
     Sleep(3000);
 }
 
+// A window of another process's, once it is shown; null after 30 s.
+HWND WaitForShown(const char* className, HWND owner)
+{
+    const double start = Seconds();
+    while (Seconds() - start < 30) {
+        // Other windows of the class may come first (another program's
+        // dialogs): each is looked at.
+        for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
+             window = FindWindowExA(nullptr, window, className, nullptr)) {
+            if (IsWindowVisible(window) && (!owner || GetWindow(window, GW_OWNER) == owner))
+                return window;
+        }
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+// The running program's File Open, answered as a user answers it: the
+// path in the dialog's file name box, then OK; returns once the text is in
+// the editor, and closes the program after the bench script has read its
+// peak.
+int OpenThroughDialog(const char* className, const char* path)
+{
+    HWND window = WaitForShown(className, nullptr);
+    if (!window)
+        return 1;
+    PostMessageA(window, WM_COMMAND, CMD_FILE_OPEN, 0);
+    HWND dialog = WaitForShown("#32770", window);
+    if (!dialog)
+        return 1;
+    // The name box: a combo box in the dialogs of today, an edit box in
+    // the older ones. A dialog just shown may still be setting itself up:
+    // the name and OK wait a little, and are given again until it goes.
+    Sleep(500);
+    for (int tries = 0; IsWindow(dialog) && tries < 60; ++tries) {
+        HWND name = GetDlgItem(dialog, cmb13) ? GetDlgItem(dialog, cmb13) : GetDlgItem(dialog, edt1);
+        SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        Sleep(500);
+    }
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const LRESULT size = static_cast<LRESULT>(GetFileSize(file, nullptr));
+    CloseHandle(file);
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    const double start = Seconds();
+    DWORD_PTR length = 0;
+    while (Seconds() - start < 120
+           && (!SendMessageTimeoutA(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length)
+               || static_cast<LRESULT>(length) < size))
+        Sleep(50);
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    Sleep(3000);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return static_cast<LRESULT>(length) < size ? 1 : 0;
+}
+
 // Seconds from the start of the program to its first shown window of the
 // class, which it is then asked to close.
 double StartOnce(const char* program, const char* className)
@@ -698,6 +760,8 @@ int main(int argc, char** argv)
         Startup(argc - 2, argv + 2);
         return 0;
     }
+    if (mode == "open-through-dialog" && argc == 4)
+        return OpenThroughDialog(argv[2], argv[3]);
     if (mode == "write-document" && argc == 3) {
         WriteDocument(std::atoi(argv[2]));
         return 0;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
+
+#include "resource_ids.h"
 
 constexpr int FloorEditorId = 1000;
 
@@ -19,11 +22,49 @@ inline void CreateFloorEditor(HWND window)
     SendDlgItemMessageA(window, FloorEditorId, EM_SETLIMITTEXT, 0, 0);
 }
 
+// One read of the whole file and the control's own taking of its bytes.
+inline void FloorOpen(HWND window, int editorId, const char* path)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD size = GetFileSize(file, nullptr), read = 0;
+    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size + 1));
+    ReadFile(file, text, size, &read, nullptr);
+    CloseHandle(file);
+    text[read] = '\0';
+    SetDlgItemTextA(window, editorId, text);
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
+// The program's Open command at its least: the system's Open dialog, its
+// library loaded only now (as the program loads it), then the file's text
+// into the edit child.
+inline void FloorOpenThroughDialog(HWND window)
+{
+    using OpenDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
+    auto open = reinterpret_cast<OpenDialog>(reinterpret_cast<void (*)()>(
+        GetProcAddress(LoadLibraryA("comdlg32.dll"), "GetOpenFileNameW")));
+    wchar_t path[MAX_PATH] = L"";
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.Flags = OFN_HIDEREADONLY;
+    char narrow[MAX_PATH];
+    if (open && open(&dialog) && WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, MAX_PATH, nullptr, nullptr))
+        FloorOpen(window, FloorEditorId, narrow);
+}
+
 // What both floors' windows do with the messages they handle: true where
 // the message is answered.
-inline bool FloorHandles(HWND window, UINT message, LPARAM lParam)
+inline bool FloorHandles(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) != CMD_FILE_OPEN)
+            return false;
+        FloorOpenThroughDialog(window);
+        return true;
     case WM_CREATE:
         CreateFloorEditor(window);
         return true;
@@ -40,7 +81,7 @@ inline bool FloorHandles(HWND window, UINT message, LPARAM lParam)
 
 inline LRESULT CALLBACK FloorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return FloorHandles(window, message, lParam) ? 0 : DefWindowProcA(window, message, wParam, lParam);
+    return FloorHandles(window, message, wParam, lParam) ? 0 : DefWindowProcA(window, message, wParam, lParam);
 }
 
 inline HWND CreateFloorWindow(HINSTANCE instance, const char* className, int showCommand)
@@ -58,17 +99,4 @@ inline HWND CreateFloorWindow(HINSTANCE instance, const char* className, int sho
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     return window;
-}
-
-// One read of the whole file and the control's own taking of its bytes.
-inline void FloorOpen(HWND window, int editorId, const char* path)
-{
-    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD size = GetFileSize(file, nullptr), read = 0;
-    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size + 1));
-    ReadFile(file, text, size, &read, nullptr);
-    CloseHandle(file);
-    text[read] = '\0';
-    SetDlgItemTextA(window, editorId, text);
-    HeapFree(GetProcessHeap(), 0, text);
 }

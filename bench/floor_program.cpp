@@ -6,8 +6,6 @@
 // own cost.
 #include "floor.h"
 
-#include "resource_ids.h"
-
 namespace {
 
 LRESULT CALLBACK ProgramFloorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -17,7 +15,7 @@ LRESULT CALLBACK ProgramFloorProc(HWND window, UINT message, WPARAM wParam, LPAR
         SetWindowTextW(window, L"Untitled - Scrivet");
         return 0;
     }
-    return FloorHandles(window, message, lParam) ? 0 : DefWindowProcW(window, message, wParam, lParam);
+    return FloorHandles(window, message, wParam, lParam) ? 0 : DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace
