@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -54,12 +55,20 @@ TEST(CodePageBytesTest, EveryCharacterConvertsAsTheSystemConvertsItOrNotAtAll)
             char expected = 0, converted = 0;
             const bool has = SystemByte(c.codePage, character, expected);
             const bool converts = ConvertBySingleByteTable(*table, &character, 1, &converted);
+            // The same character among ASCII, where the conversion takes
+            // eight characters a step, at each place of the eight in turn.
+            wchar_t run[8] = {L'a', L'b', L'c', L'd', L'e', L'f', L'g', L'h'};
+            char runBytes[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, runConverted[8] = {};
+            run[code % 8] = character;
+            runBytes[code % 8] = expected;
+            const bool runConverts = ConvertBySingleByteTable(*table, run, 8, runConverted);
             held += has;
-            if (converts != has || (has && converted != expected)) {
+            if (converts != has || (has && converted != expected) || runConverts != has
+                || (has && std::memcmp(runConverted, runBytes, sizeof runBytes) != 0)) {
                 if (++differing <= 5)
                     ADD_FAILURE() << "U+" << std::hex << code << ": the system's " << has << " "
                                   << (static_cast<int>(expected) & 0xFF) << ", the table's " << converts << " "
-                                  << (static_cast<int>(converted) & 0xFF);
+                                  << (static_cast<int>(converted) & 0xFF) << ", among ASCII " << runConverts;
             }
         }
         EXPECT_EQ(differing, 0);
