@@ -2,7 +2,8 @@
 // show one window with a multi-line edit child, built the same way as the
 // editor. With a file argument it also holds that file's text in its edit
 // control, as the editor does after opening it, for its peak memory to be
-// read.
+// read. Without one it answers the program's Open command as the least
+// program would, through the system's Open dialog.
 #include "floor.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand)
