@@ -56,7 +56,70 @@ bool StampInsisted(HANDLE file, FileStamp& stamp)
     return Insisted([&] { return StampOf(file, stamp); });
 }
 
+// Asks again where another answer may come (a network that drops for a
+// moment, another program's hold); false where none came, and
+// GetLastError tells whether one can come at all.
+template <typename Ask>
+bool AskedAgain(Ask ask)
+{
+    return RetriedWhile(ask, [](DWORD error) { return !CannotBeHad(error); });
+}
+
 } // namespace
+
+bool CannotBeHad(DWORD error)
+{
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER
+        || error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE;
+}
+
+bool FinalPath(HANDLE file, WidePath& path)
+{
+    const DWORD room = sizeof path / sizeof path[0];
+    DWORD length = 0;
+    bool known = AskedAgain([&] {
+        length = FileSystem.GetFinalPathNameByHandleW(file, path, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length >= room)
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return length != 0 && length < room;
+    });
+    if (!known)
+        return false;
+    if (wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0)
+        wmemmove(path + 2, path + 8, length - 8 + 1);
+    else if (wcsncmp(path, L"\\\\?\\", 4) == 0)
+        wmemmove(path, path + 4, length - 4 + 1);
+    return true;
+}
+
+Place PlaceOf(HANDLE file, const char* path, const wchar_t* name, const wchar_t* full, WidePath& finalFile)
+{
+    if (!FinalPath(file, finalFile))
+        return Place::Unknown;
+    // Mostly the final path is the path itself: nothing more to ask.
+    if (full && SameFileName(finalFile, full))
+        return Place::AtItsPath;
+    // Else the folder's final path tells a drive of another name for the
+    // same folder (a mapped or substituted one) from a link.
+    char folder[MAX_PATH];
+    lstrcpynA(folder, path, static_cast<int>(FileNamePart(path) - path) + 1);
+    UniqueFile folderFile;
+    AskedAgain([&] {
+        folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
+        return folderFile != nullptr;
+    });
+    WidePath expected;
+    if (!folderFile || !FinalPath(folderFile.get(), expected))
+        return Place::Unknown;
+    size_t length = wcslen(expected);
+    if (length > 0 && expected[length - 1] != L'\\')
+        expected[length++] = L'\\';
+    // A path too long to compare is taken to be where it says.
+    if (length + wcslen(name) >= sizeof expected / sizeof expected[0])
+        return Place::AtItsPath;
+    lstrcpyW(expected + length, name);
+    return SameFileName(finalFile, expected) ? Place::AtItsPath : Place::Elsewhere;
+}
 
 bool FileIndexOf(HANDLE file, ULONGLONG& index)
 {

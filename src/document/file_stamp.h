@@ -31,6 +31,27 @@ Identity WhatIsAt(const char* path, HANDLE file);
 // where it leads to another (or to none); true also where no id can tell.
 bool StillLeadsTo(const char* path, HANDLE file);
 
+// A path as the system hands it back, which may be longer than MAX_PATH.
+using WidePath = wchar_t[2 * MAX_PATH];
+
+// A system that cannot tell a file's final path at all (some network
+// redirectors, a volume without a drive letter) answers so every time.
+bool CannotBeHad(DWORD error);
+
+// The final path of the file the handle holds, without the "\\?\" that
+// marks it ("\\?\UNC\server\..." becomes "\\server\..."); asked again
+// where another answer may come.
+bool FinalPath(HANDLE file, WidePath& path);
+
+// Where the file the handle holds is: at its path, its final path being
+// its folder's final path and its name, or elsewhere (a link leads there);
+// unknown where the system did not tell, and GetLastError then says why.
+// path reaches the file through the code page, name is its own name in
+// full; full, where given, is its whole path in full, which the final path
+// mostly is.
+enum class Place { AtItsPath, Elsewhere, Unknown };
+Place PlaceOf(HANDLE file, const char* path, const wchar_t* name, const wchar_t* full, WidePath& finalFile);
+
 struct FileStamp {
     LONGLONG size;
     LONGLONG written;

@@ -107,10 +107,13 @@ int StoreDocument(HWND window, int editorId)
     // may have another.
     SavePath path;
     SavePathOf(DocumentName(), path);
-    if (!SaveSafely(window, path, buffer.get(), length)) {
+    const SaveResult result = SaveSafely(window, path, buffer.get(), length);
+    if (result == SaveResult::Failed) {
         RememberFailedSave(path.full);
         return 0;
     }
+    // The name holds the text, confirmed on the disk or not: the file is
+    // the program's own.
     SavePath saved;
     SavePathOf(path.full, saved);
     if (saved.reach[0] != '\0')
@@ -119,7 +122,8 @@ int StoreDocument(HWND window, int editorId)
     // Text typed while a question was up is the user's, not the stored one.
     if (replaced && EditorChanges == changes)
         ShowStoredText(window, editorId, buffer.get());
-    return 1;
+    // A text the disk did not confirm is not taken for saved (told).
+    return result == SaveResult::Saved ? 1 : 0;
 }
 
 // Every existing file counts, readable or not, so that replacing one is

@@ -15,21 +15,27 @@ int Ask(HWND owner, const wchar_t* format, const wchar_t* name, const wchar_t* c
 
 } // namespace
 
+// Text that reached the editor while the save's own question was up is in
+// no file: the command goes on only once nothing unsaved is left, so that
+// text is asked about again.
 int QuerySaveChanges(HWND window)
 {
-    if (!DocumentModified)
-        return 1;
-
-    switch (Ask(window, L"The text in the file %s has changed\n\nDo you want to save it?",
-                DocumentPath[0] != '\0' ? DocumentName() : L"Untitled", L"Scrivet", MB_YESNOCANCEL | MB_ICONWARNING)) {
-    case IDYES:
-        // Always through the Save dialog, even when the document has a path.
-        return FileSaveAs(window);
-    case IDCANCEL:
-        return 0;
-    default:
-        return 1;
+    while (DocumentModified) {
+        switch (Ask(window, L"The text in the file %s has changed\n\nDo you want to save it?",
+                    DocumentPath[0] != '\0' ? DocumentName() : L"Untitled", L"Scrivet",
+                    MB_YESNOCANCEL | MB_ICONWARNING)) {
+        case IDYES:
+            // Always through the Save dialog, even when the document has a path.
+            if (!FileSaveAs(window))
+                return 0;
+            break;
+        case IDCANCEL:
+            return 0;
+        default:
+            return 1;
+        }
     }
+    return 1;
 }
 
 int ConfirmReplace(HWND owner, const char* path)

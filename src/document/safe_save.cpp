@@ -6,6 +6,7 @@
 // new text's length.
 #include "access_list.h"
 #include "code_page_names.h"
+#include "disk_flush.h"
 #include "file_stamp.h"
 #include "named_streams.h"
 #include "retry.h"
@@ -176,23 +177,94 @@ bool SaveInPlace(HWND window, const wchar_t* documentName, const char* path, con
     return target && WriteInPlace(window, target.get(), bytes, length);
 }
 
+SaveResult Done(bool saved)
+{
+    return saved ? SaveResult::Saved : SaveResult::Failed;
+}
+
 // Writes a file the save created itself, under its long name, and closes
 // it. A file whose write failed is deleted through its handle before it is
 // closed, so that it goes whoever opened it meanwhile, and nothing is left
 // of a failed save; never by name, which may be another program's file by
-// then.
-bool WriteNewFile(HWND window, const wchar_t* path, const char* bytes, DWORD length)
+// then. Only for a name a side file cannot be made beside: until its
+// folder is flushed, a power cut may leave the name with none of the text.
+SaveResult WriteNewFile(HWND window, const wchar_t* path, const char* bytes, DWORD length)
 {
     UniqueFile file = OpenFile(path, GENERIC_WRITE | DELETE, 0, CREATE_NEW);
     if (!file) {
         ReportCannotOpen(window);
-        return false;
+        return SaveResult::Failed;
     }
-    if (WriteNew(file.get(), bytes, length))
-        return true;
+    if (WriteNew(file.get(), bytes, length)) {
+        FlushFolderOf(path);
+        return SaveResult::Saved;
+    }
     DeleteThrough(file.get());
     ReportCannotWrite(window);
-    return false;
+    return SaveResult::Failed;
+}
+
+// Whether the side file took the document's name: the rename answered so,
+// or it happened and still reported failure (a reply lost on the network),
+// which ids that tell the two files apart show, or else the name the
+// handle has now. GetLastError tells why it did not.
+bool TookName(HANDLE file, const SavePath& save, bool replace, bool idsTellApart)
+{
+    // Through the side file's handle, so the file that takes the name is
+    // the one written, whatever another program did with its name; and to
+    // the long name, which a file reached by its short one keeps: a rename
+    // to the short name would give it that name alone.
+    if (Retried([&] { return RenameThrough(file, save.full, replace); }))
+        return true;
+    const DWORD error = GetLastError();
+    const bool took = (idsTellApart && WhatIsAt(save.reach, file) == Identity::Same) || IsNamedNow(file, save.full);
+    SetLastError(error);
+    return took;
+}
+
+// The side file has the document's name: the save is done once that name
+// and the bytes under it last a power cut. Where the disk does not confirm
+// it, the user is told, and the text stays unsaved.
+SaveResult Settle(HWND window, SideFile& side, const SavePath& save)
+{
+    const bool lasting = FlushRenamed(side.file.get(), save.full);
+    side.file.reset();
+    if (side.metOthers)
+        RemoveLeftovers(save.reach);
+    if (lasting)
+        return SaveResult::Saved;
+    ReportCannotWrite(window);
+    return SaveResult::Unconfirmed;
+}
+
+// A file the code page can reach by name is written whole under a side
+// name, flushed, and then takes its name in a rename that replaces
+// nothing: the name holds nothing or the whole text at every moment, a
+// power cut's too. A file another program made there meanwhile is that
+// program's.
+SaveResult CreateNew(HWND window, const SavePath& save, const char* bytes, DWORD length)
+{
+    SideFile side;
+    if (!CreateSideFile(save.reach, side)) {
+        if (GetLastError() == ERROR_FILENAME_EXCED_RANGE)
+            return WriteNewFile(window, save.full, bytes, length);
+        ReportCannotOpen(window);
+        return SaveResult::Failed;
+    }
+    if (!WriteNew(side.file.get(), bytes, length)) {
+        Discard(side);
+        ReportCannotWrite(window);
+        return SaveResult::Failed;
+    }
+    if (TookName(side.file.get(), save, false, false))
+        return Settle(window, side, save);
+    const DWORD error = GetLastError();
+    Discard(side);
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        ReportCannotOpen(window);
+    else
+        ReportCannotWrite(window);
+    return SaveResult::Failed;
 }
 
 // Why a rename refused with "access denied" (or, under Wine, "mapped"):
@@ -211,79 +283,69 @@ bool HeldByAnother(const char* path)
 // The new file, written, flushed and given what the old one carries, takes
 // its name in one rename. The target stays held until then, so no other
 // program changes it meanwhile.
-bool Replace(HWND window, const wchar_t* documentName, const SavePath& save, const TargetFacts& facts,
-             UniqueFile held, const char* bytes, DWORD length)
+SaveResult Replace(HWND window, const wchar_t* documentName, const SavePath& save, const TargetFacts& facts,
+                   UniqueFile held, const char* bytes, DWORD length)
 {
     const char* path = save.reach;
     UniqueFile target = HoldTarget(window, documentName, path, SaveOverAccess, std::move(held), true);
     if (!target)
-        return false;
+        return SaveResult::Failed;
     // What cannot be read cannot be carried over: the file keeps it where
     // it is.
     Carried carried;
     if (!Insisted([&] { return ReadWhatItCarries(target.get(), facts, carried); }))
-        return WriteInPlace(window, target.get(), bytes, length);
+        return Done(WriteInPlace(window, target.get(), bytes, length));
     SideFile side;
     if (!CreateSideFile(path, side)) {
         // A folder that takes no new file, or no room for a longer name:
         // the file can only be saved where it is.
         DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE)
-            return WriteInPlace(window, target.get(), bytes, length);
+            return Done(WriteInPlace(window, target.get(), bytes, length));
         ReportCannotWrite(window);
-        return false;
+        return SaveResult::Failed;
     }
     // Where both copies do not fit, the save fails and the old file stays.
     if (!WriteNew(side.file.get(), bytes, length)) {
         Discard(side);
         ReportCannotWrite(window);
-        return false;
+        return SaveResult::Failed;
     }
+    // The streams can be reached only by the side file's name, which no
+    // other program can take while the save holds the file sharing nothing.
     if (!Insisted([&] { return CarryStreams(save.full, side.name); }) || !GiveWhatItCarries(side, carried)) {
         Discard(side);
-        return WriteInPlace(window, target.get(), bytes, length);
+        return Done(WriteInPlace(window, target.get(), bytes, length));
     }
-    // The streams went by the side file's name, and under Wine a rename
-    // through the handle still goes by the name the file was made under: a
-    // file another program put there since would have them, and would take
+    // Under Wine a Linux program may rename the side file all the same, and
+    // a rename through the handle still goes by the name the file was made
+    // under: a file put there since would have the streams, and would take
     // the document's name. The old file stays where the side name leads
     // elsewhere.
     if (!StillLeadsTo(side.name, side.file.get())) {
         Discard(side);
         ReportCannotWrite(window);
-        return false;
+        return SaveResult::Failed;
     }
-    // A rename may happen and still report failure (a reply lost on the
-    // network): the name then holds our file, which only ids that tell the
-    // two files apart can show.
     const bool idsTellApart = IndexesTellApart(target.get(), side.file.get());
     target.reset();
-    // Through the side file's handle, so the file that takes the name is
-    // the one written, whatever another program did with its name; and to
-    // the long name, which a file reached by its short one keeps: a rename
-    // to the short name would give it that name alone.
-    bool renamed = Retried([&] { return RenameThrough(side.file.get(), save.full); });
-    DWORD error = GetLastError();
-    if (renamed || (idsTellApart && WhatIsAt(path, side.file.get()) == Identity::Same)) {
-        side.file.reset();
-        if (side.metOthers)
-            RemoveLeftovers(path);
-        return true;
-    }
+    if (TookName(side.file.get(), save, true, idsTellApart))
+        return Settle(window, side, save);
+    const DWORD error = GetLastError();
     Discard(side);
     // One who may write the file but not remove it keeps it where it is.
     if ((error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE) && !HeldByAnother(path))
-        return SaveInPlace(window, documentName, path, bytes, length, true);
+        return Done(SaveInPlace(window, documentName, path, bytes, length, true));
     if (IsPassingHold(error, true))  // another program held the file
         ReportCannotOpen(window);
     else
         ReportCannotWrite(window);
-    return false;
+    return SaveResult::Failed;
 }
 
 } // namespace
 
-bool SaveSafely(HWND window, const SavePath& document, const char* bytes, DWORD length)
+SaveResult SaveSafely(HWND window, const SavePath& document, const char* bytes, DWORD length)
 {
     const wchar_t* documentName = document.full;
     // A file the code page can reach by no name: a new one is made under its
@@ -292,7 +354,7 @@ bool SaveSafely(HWND window, const SavePath& document, const char* bytes, DWORD 
         if (document.missing)
             return WriteNewFile(window, document.full, bytes, length);
         ReportCannotOpen(window);
-        return false;
+        return SaveResult::Failed;
     }
     SavePath path = document;
     UniqueFile held;
@@ -311,11 +373,11 @@ bool SaveSafely(HWND window, const SavePath& document, const char* bytes, DWORD 
     switch (way) {
     case SaveWay::Refuse:
         ReportCannotOpen(window);
-        return false;
+        return SaveResult::Failed;
     case SaveWay::CreateNew:
-        return WriteNewFile(window, path.full, bytes, length);
+        return CreateNew(window, path, bytes, length);
     case SaveWay::InPlace:
-        return SaveInPlace(window, documentName, path.reach, bytes, length, facts.onDisk, std::move(held));
+        return Done(SaveInPlace(window, documentName, path.reach, bytes, length, facts.onDisk, std::move(held)));
     case SaveWay::Replace:
     case SaveWay::FollowLink:
         break;

@@ -38,37 +38,27 @@ bool SideName(const char* path, unsigned attempt, char (&name)[MAX_PATH])
     return true;
 }
 
-// Whether the name starts with the given start, as the file system
-// compares names, and where the rest begins.
-const wchar_t* After(const wchar_t* name, const wchar_t* start)
+// Whether a name found beside the document is exactly one a save of this
+// document gives its side file: a number of one to four digits with no
+// leading zero before the ending, and before the number its side name for
+// that attempt, letter for letter as the file system compares names. The
+// bare form is one only where the document's own name would not fit.
+bool IsSideName(const char* found, const char* path)
 {
-    int length = lstrlenW(start);
-    if (lstrlenW(name) < length || !SameFileName(name, length, start, length))
-        return nullptr;
-    return name + length;
-}
-
-// Whether a name found beside the document is exactly one of a save's:
-// the document's name and a dot, or nothing, then the mark, a number of
-// one to four digits with no leading zero, and the ending; nothing else.
-bool IsSideName(const char* found, const char* documentName)
-{
-    wchar_t name[MAX_PATH], document[MAX_PATH], mark[sizeof SideMark], ending[sizeof SideEnding];
-    if (!Widen(found, name, MAX_PATH) || !Widen(documentName, document, MAX_PATH)
-        || !Widen(SideMark, mark, sizeof SideMark) || !Widen(SideEnding, ending, sizeof SideEnding))
+    const int length = lstrlenA(found), endingLength = lstrlenA(SideEnding);
+    const char* end = found + length - endingLength;
+    if (length <= endingLength)
         return false;
-    const wchar_t* rest = After(name, document);
-    if (rest && *rest == L'.')
-        ++rest;
-    else
-        rest = name;
-    rest = After(rest, mark);
-    if (!rest || *rest < L'1' || *rest > L'9')
+    const char* digits = end;
+    while (digits > found && digits[-1] >= '0' && digits[-1] <= '9')
+        --digits;
+    if (end - digits < 1 || end - digits > 4 || *digits == '0')
         return false;
-    int digits = 0;
-    for (; *rest >= L'0' && *rest <= L'9'; ++rest)
-        ++digits;
-    return digits <= 4 && SameFileName(rest, ending);
+    unsigned attempt = 0;
+    for (const char* digit = digits; digit < end; ++digit)
+        attempt = attempt * 10 + static_cast<unsigned>(*digit - '0');
+    char expected[MAX_PATH];
+    return SideName(path, attempt, expected) && SameFileName(FileNamePart(expected), found);
 }
 
 // The name the handle's file has now, within its folder: a file renamed
@@ -99,15 +89,20 @@ bool StillNamed(HANDLE file, const char* name)
 }
 
 // Whether the handle, opened on the link itself where the name is a link,
-// holds a plain file of that name and no other.
-bool IsPlainFileNamed(HANDLE file, const char* name)
+// holds a plain file of that name and no other, in the folder of that
+// path: a link the system followed all the same (under Wine) leads to a
+// file of another folder, whatever its name there.
+bool IsPlainFileAt(HANDLE file, const char* path)
 {
     FILE_ATTRIBUTE_TAG_INFO kind;
     FILE_STANDARD_INFO standard;
+    wchar_t name[MAX_PATH];
+    WidePath finalFile;
     return FileSystem.GetFileInformationByHandleEx(file, FileAttributeTagInfo, &kind, sizeof kind)
         && !(kind.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         && FileSystem.GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)
-        && !standard.Directory && standard.NumberOfLinks == 1 && StillNamed(file, name);
+        && !standard.Directory && standard.NumberOfLinks == 1 && StillNamed(file, path)
+        && Widen(FileNamePart(path), name, MAX_PATH) && PlaceOf(file, path, name, nullptr, finalFile) == Place::AtItsPath;
 }
 
 // The new file, held as the save needs it.
@@ -117,7 +112,7 @@ UniqueFile CreateNew(const char* name, DWORD access)
     // A folder that takes no new file answers "access denied": no wait.
     Retried(
         [&] {
-            file = OpenFile(name, access, FILE_SHARE_DELETE, CREATE_NEW);
+            file = OpenFile(name, access, 0, CREATE_NEW);
             return file != nullptr;
         },
         false);
@@ -148,7 +143,13 @@ bool DeleteThrough(HANDLE file)
     return Insisted([&] { return FileSystem.SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone); });
 }
 
-bool RenameThrough(HANDLE file, const wchar_t* name)
+bool IsNamedNow(HANDLE file, const wchar_t* name)
+{
+    wchar_t now[MAX_PATH];
+    return NameNow(file, now) && SameFileName(now, FileNamePart(name));
+}
+
+bool RenameThrough(HANDLE file, const wchar_t* name, bool replace)
 {
     const int length = lstrlenW(name);
     if (length >= MAX_PATH) {
@@ -159,16 +160,17 @@ bool RenameThrough(HANDLE file, const wchar_t* name)
     // makes a native one.
     alignas(FILE_RENAME_INFO) char buffer[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)] = {};
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
-    info->ReplaceIfExists = TRUE;
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(length) * sizeof(wchar_t);
     lstrcpyW(info->FileName, name);
     return FileSystem.SetFileInformationByHandle(file, FileRenameInfo, info, sizeof buffer) != 0;
 }
 
-// It is held open, sharing nothing but its deletion, until it has the
-// target's name: no other program takes it meanwhile, the rename still may,
-// and the clean-up of a later save knows it from a leftover. Its attributes
+// It is held open, sharing nothing, until it has the target's name: no
+// other program opens, renames or deletes it meanwhile (its own rename and
+// deletion go through the handle), and the clean-up of a later save knows
+// it from a leftover. Its attributes
 // are read to learn which file it is, its access list to compare it with
 // the old file's.
 bool CreateSideFile(const char* path, SideFile& side)
@@ -236,13 +238,13 @@ void RemoveLeftovers(const char* path)
         return;
     do {
         char leftover[MAX_PATH];
-        if (!IsSideName(found.cFileName, name) || folderLength + lstrlenA(found.cFileName) >= MAX_PATH)
+        if (!IsSideName(found.cFileName, path) || folderLength + lstrlenA(found.cFileName) >= MAX_PATH)
             continue;
         lstrcpynA(leftover, path, folderLength + 1);
         lstrcatA(leftover, found.cFileName);
         UniqueFile held = OpenFile(leftover, DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT);
-        if (held && IsPlainFileNamed(held.get(), leftover))
+        if (held && IsPlainFileAt(held.get(), leftover))
             DeleteThrough(held.get());
     } while (FileSystem.FindNextFileA(search, &found));
     FindClose(search);

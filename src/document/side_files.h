@@ -15,7 +15,7 @@ struct SideFile {
 
 // Creates the new file beside the target (path), named after it and the
 // program ("notes.txt.~scrivet-save-1.tmp"), never one that exists. It is
-// held open, sharing nothing but its deletion. False when none could be
+// held open, sharing nothing. False when none could be
 // made; GetLastError then tells why: "access denied" where the folder takes
 // no new file at all.
 bool CreateSideFile(const char* path, SideFile& side);
@@ -33,11 +33,16 @@ void Discard(SideFile& side);
 bool DeleteThrough(HANDLE file);
 
 // Gives the file the handle holds the name (a full path), replacing the
-// file of that name: the file renamed is the one the handle holds, whatever
-// happened to its own name meanwhile.
-bool RenameThrough(HANDLE file, const wchar_t* name);
+// file of that name where asked to, else failing where there is one: the
+// file renamed is the one the handle holds, whatever happened to its own
+// name meanwhile.
+bool RenameThrough(HANDLE file, const wchar_t* name, bool replace);
+
+// Whether the file the handle holds has the name of that path now.
+bool IsNamedNow(HANDLE file, const wchar_t* name);
 
 // Removes what earlier saves of the file at path left beside it when the
-// system died during them. Every save tries the same names in the same
+// system died during them: only files of its own side names, in its own
+// folder. Every save tries the same names in the same
 // order, so a save that met none left by others has none to look for.
 void RemoveLeftovers(const char* path);

@@ -1,5 +1,6 @@
 // Reads what the file at a save's path carries, for the choice of way.
 #include "code_page_names.h"
+#include "file_stamp.h"
 #include "retry.h"
 #include "save_way.h"
 #include "transfer_support.h"
@@ -7,47 +8,6 @@
 #include <cstring>
 
 namespace {
-
-using WidePath = wchar_t[2 * MAX_PATH];
-
-// A system that cannot tell a file's final path at all (some network
-// redirectors, a volume without a drive letter) answers so every time: the
-// file then counts as itself.
-bool CannotBeHad(DWORD error)
-{
-    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER
-        || error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE;
-}
-
-// Asks again where another answer may come (a network that drops for a
-// moment, another program's hold); false where none came, and
-// GetLastError tells whether one can come at all.
-template <typename Ask>
-bool AskedAgain(Ask ask)
-{
-    return RetriedWhile(ask, [](DWORD error) { return !CannotBeHad(error); });
-}
-
-// The final path, without the "\\?\" that marks it ("\\?\UNC\server\..."
-// becomes "\\server\...").
-bool FinalPath(HANDLE file, WidePath& path)
-{
-    const DWORD room = sizeof path / sizeof path[0];
-    DWORD length = 0;
-    bool known = AskedAgain([&] {
-        length = FileSystem.GetFinalPathNameByHandleW(file, path, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length >= room)
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return length != 0 && length < room;
-    });
-    if (!known)
-        return false;
-    if (wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0)
-        wmemmove(path + 2, path + 8, length - 8 + 1);
-    else if (wcsncmp(path, L"\\\\?\\", 4) == 0)
-        wmemmove(path, path + 4, length - 4 + 1);
-    return true;
-}
 
 // Whether the path (in its long form) leads through a link to a file
 // elsewhere: the file's final path is then not its folder's final path and
@@ -58,34 +18,16 @@ bool FinalPath(HANDLE file, WidePath& path)
 // where the path leads, and the file is not written.
 void LearnWhereItLeads(const SavePath& path, HANDLE file, TargetFacts& facts)
 {
-    WidePath finalFile, expected;
-    auto notLearned = [&] { facts.whereUnknown = !CannotBeHad(GetLastError()); };
-    if (!FinalPath(file, finalFile))
-        return notLearned();
-    // Mostly the final path is the path itself: nothing more to ask.
-    if (SameFileName(finalFile, path.full))
+    WidePath finalFile;
+    switch (PlaceOf(file, path.reach, FileNamePart(path.full), path.full, finalFile)) {
+    case Place::Unknown:
+        facts.whereUnknown = !CannotBeHad(GetLastError());
         return;
-    // Else the folder's final path tells a drive of another name for the
-    // same folder (a mapped or substituted one) from a link.
-    const char* name = FileNamePart(path.reach);
-    char folder[MAX_PATH];
-    lstrcpynA(folder, path.reach, static_cast<int>(name - path.reach) + 1);
-    UniqueFile folderFile;
-    AskedAgain([&] {
-        folderFile = OpenToAskAbout(folder, FILE_FLAG_BACKUP_SEMANTICS);
-        return folderFile != nullptr;
-    });
-    if (!folderFile || !FinalPath(folderFile.get(), expected))
-        return notLearned();
-    const wchar_t* wideName = FileNamePart(path.full);
-    size_t length = wcslen(expected);
-    if (length > 0 && expected[length - 1] != L'\\')
-        expected[length++] = L'\\';
-    if (length + wcslen(wideName) >= sizeof expected / sizeof expected[0])
+    case Place::AtItsPath:
         return;
-    lstrcpyW(expected + length, wideName);
-    if (SameFileName(finalFile, expected))
-        return;
+    case Place::Elsewhere:
+        break;
+    }
     facts.leadsElsewhere = true;
     if (NameInCodePage(finalFile, facts.elsewhere, MAX_PATH) != NameFit::Exact)
         facts.elsewhere[0] = '\0';

@@ -1,7 +1,10 @@
 // Saves a text over a file as the program does, on the program's own main
 // window, and ends: exit code 0 when the save succeeded. A failure's message
 // is answered at once, so that nothing waits for a user.
-// Usage: saver TARGET TEXT-FILE
+// Usage: saver [--opened] TARGET TEXT-FILE [SAID-FILE]
+// With --opened the target is opened first, as File Open does, so the save
+// is a Save of an opened file; without it, a Save As to the name. SAID-FILE
+// is made once the save has answered success.
 #include "document.h"
 #include "editor_window.h"
 
@@ -33,13 +36,24 @@ std::string FileBytes(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool opened = argc > 1 && lstrcmpA(argv[1], "--opened") == 0;
+    if (opened) {
+        --argc;
+        ++argv;
+    }
+    if (argc != 3 && argc != 4)
         return 2;
     HWND window = CreateEditorWindow();
     if (!window)
         return 3;
     SetWindowsHookExA(WH_CBT, AnswerMessages, nullptr, GetCurrentThreadId());
-    PutEditorText(window, FileBytes(argv[2]));
     lstrcpynA(DocumentPath, argv[1], MAX_PATH);
-    return StoreDocument(window, EDITOR_ID) ? 0 : 1;
+    if (opened && !LoadDocument(window, EDITOR_ID))
+        return 4;
+    PutEditorText(window, FileBytes(argv[2]));
+    if (!StoreDocument(window, EDITOR_ID))
+        return 1;
+    if (argc == 4)
+        CloseHandle(CreateFileA(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    return 0;
 }
