@@ -55,16 +55,13 @@ HANDLE WINAPI NotingNewFiles(LPCSTR name, DWORD access, DWORD sharing, LPSECURIT
 }
 
 // Another program renames the save's file away the moment the save begins
-// to write it (the file shares its deletion, which a rename needs) and puts
-// a file of its own under that name.
+// to write it and puts a file of its own under that name: a Linux program,
+// since the file shares nothing with any program of Wine's.
 BOOL WINAPI WriteAfterASwap(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped)
 {
-    if (file == SideFile && MoveFileExA(SideName.c_str(), MovedAside.c_str(), 0)) {
+    if (file == SideFile) {
         SideFile = INVALID_HANDLE_VALUE;
-        HANDLE theirs = CreateFileA(SideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        DWORD done = 0;
-        WriteFile(theirs, "another program's own", 21, &done, nullptr);
-        CloseHandle(theirs);
+        SwapOnTheLinuxSide(SideName, MovedAside);
     }
     return WriteFile(file, bytes, length, written, overlapped);
 }
@@ -120,7 +117,8 @@ BOOL WINAPI QueryRefused(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID inf
 // The save's file whose write failed is discarded also where the query of
 // its name fails for a moment; one the rename gave the document's name
 // after all (a rename that happened and answered failure, on a volume whose
-// ids mean nothing) is the document now, and stays.
+// ids mean nothing: the handle's name shows it) is the document now: the
+// save is done, and the next one asks nothing.
 BOOL WINAPI SideWriteFails(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped)
 {
     if (file != SideFile)
@@ -184,17 +182,30 @@ TEST_F(HeldFilesTest, TheDiscardDeletesOnlyTheSavesOwnFileUnderTheNameItGaveIt)
         }
         PutEditorText(window, "the new text");
         lstrcpyA(DocumentPath, path.c_str());
+        RememberDocumentFileAt(Widened(path).c_str());
         DocumentModified = 1;
-        robot.Press(IDOK);
+        robot.ForgetSeen();
+        if (!c.renamedAfterAll)
+            robot.Press(IDOK);
 
-        EXPECT_EQ(FileSave(window), 0);
+        EXPECT_EQ(FileSave(window), c.renamedAfterAll ? 1 : 0);
 
         FileSystem = real;
         robot.ExpectScriptDone();
-        EXPECT_EQ(robot.Last().text, "Error writing file");
-        EXPECT_EQ(DocumentModified, 1);
+        EXPECT_EQ(robot.Seen().size(), c.renamedAfterAll ? 0u : 1u);
+        if (!c.renamedAfterAll) {
+            EXPECT_EQ(robot.Last().text, "Error writing file");
+        }
+        EXPECT_EQ(DocumentModified, c.renamedAfterAll ? 0 : 1);
         EXPECT_EQ(Contents(place), (std::map<std::wstring, std::string>{{Widened(path), c.left}}))
             << "the document's file whole, nothing beside it";
+        if (c.renamedAfterAll) {
+            // The file under the name is the program's own now.
+            PutEditorText(window, "the next text");
+            EXPECT_EQ(FileSave(window), 1);
+            EXPECT_EQ(robot.Seen().size(), 0u) << "no question about another program's change";
+            EXPECT_EQ(ReadBytes(path), "the next text");
+        }
     }
 }
 

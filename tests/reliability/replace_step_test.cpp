@@ -263,6 +263,79 @@ TEST_F(ReplaceStepTest, ARenameHeldUpOrRefusedKeepsTheOldFileOrSavesInPlace)
     }
 }
 
+// The new file is flushed again once it has the document's name, so that
+// the name lasts a power cut: a flush refused for a moment is asked again;
+// one the disk keeps refusing leaves the text under the name unconfirmed:
+// told, and the text stays unsaved, while the file counts as the program's
+// own (the next save asks about no other program's change).
+bool Renamed;
+DWORD FlushesRefused;
+
+BOOL WINAPI NotingRenames(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    BOOL done = SetFileInformationByHandle(file, kind, information, size);
+    Renamed = Renamed || (done && IsRename(kind));
+    return done;
+}
+
+BOOL WINAPI FlushRefusedAfterTheRename(HANDLE file)
+{
+    if (Renamed && FlushesRefused > 0) {
+        --FlushesRefused;
+        SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+    }
+    return FlushFileBuffers(file);
+}
+
+TEST_F(ReplaceStepTest, AFlushAfterTheRenameThatTheDiskRefusesIsToldAndTheTextStaysUnsaved)
+{
+    struct Case {
+        const char* name;
+        Target target;
+        DWORD refused;
+        bool told;
+    };
+    const Case cases[] = {
+        {"over a file, refused for a moment", Target::Plain, 1, false},
+        {"over a file, refused for good", Target::Plain, MAXDWORD, true},
+        {"a new file, refused for good", Target::New, MAXDWORD, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::string path = place.Path("target.txt");
+        SaveOver(place, c.target, "the new text");
+        DocumentModified = 1;
+        Renamed = false;
+        FlushesRefused = c.refused;
+        FileSystem.SetFileInformationByHandle = NotingRenames;
+        FileSystem.FlushFileBuffers = FlushRefusedAfterTheRename;
+        robot.ForgetSeen();
+        if (c.told)
+            robot.Press(IDOK);
+
+        EXPECT_EQ(FileSave(window), c.told ? 0 : 1);
+
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        EXPECT_EQ(robot.Seen().size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(robot.Last().text, "Error writing file");
+        }
+        EXPECT_TRUE(Renamed);
+        EXPECT_EQ(DocumentModified, c.told ? 1 : 0);
+        EXPECT_EQ(ReadBytes(path), "the new text");
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"target.txt"});
+
+        robot.ForgetSeen();
+        PutEditorText(window, "the next text");
+        EXPECT_EQ(FileSave(window), 1);
+        EXPECT_TRUE(robot.Seen().empty()) << "the file under the name is the program's own";
+        EXPECT_EQ(ReadBytes(path), "the next text");
+    }
+}
+
 // Who may read or change the file stays as it was: a file shared with one
 // more user keeps that user, and one that refuses what its folder passes on
 // keeps refusing it.

@@ -7,18 +7,23 @@
 #include "file_calls.h"
 #include "stand_ins.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
 const std::string OldBytes = "the old file's bytes\r\n";
 
-std::map<std::string, std::string> Contents(const TempFolder& place)
+// The files of the folder with their bytes; its subfolders are named.
+std::map<std::string, std::string> Contents(const TempFolder& place, const std::set<std::string>& subfolders = {})
 {
     std::map<std::string, std::string> contents;
-    for (const std::string& name : place.Names())
-        contents[name] = ReadBytes(place.Path(name));
+    for (const std::string& name : place.Names()) {
+        if (!subfolders.count(name))
+            contents[name] = ReadBytes(place.Path(name));
+    }
     return contents;
 }
 
@@ -92,27 +97,51 @@ TEST_F(UntouchedTest, UserFilesNamedLikeASavesOwnSurviveEverySave)
 // leads to stays whole.
 TEST_F(UntouchedTest, ALinkNamedLikeASideFileNeverCostsTheFileItLeadsTo)
 {
-    for (bool symbolic : {true, false}) {
-        SCOPED_TRACE(symbolic ? "a symbolic link" : "a second name");
+    struct Case {
+        const char* name;
+        bool symbolic;
+        std::string victim;  // the file the link leads to
+    };
+    const std::string link = "notes.txt.~scrivet-save-1.tmp";
+    const Case cases[] = {
+        {"a symbolic link", true, "victim.txt"},
+        // Under Wine the open follows the link, and the file it reaches
+        // has the very name the clean-up looks for.
+        {"a symbolic link to a file of the same name in a subfolder", true, "sub\\" + link},
+        {"a second name", false, "victim.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempFolder place;
-        const std::string link = "notes.txt.~scrivet-save-1.tmp";
         WriteBytes(place.Path("notes.txt"), OldBytes);
-        WriteBytes(place.Path("victim.txt"), "the victim's own bytes");
-        if (symbolic)
-            MakeLinuxSymlink(place.Path(""), "victim.txt", link);
+        const bool inSubfolder = c.victim != "victim.txt";
+        if (inSubfolder)
+            CreateDirectoryA(place.Path("sub").c_str(), nullptr);
+        WriteBytes(place.Path(c.victim), "the victim's own bytes");
+        std::string linkTarget = c.victim;
+        std::replace(linkTarget.begin(), linkTarget.end(), '\\', '/');
+        if (c.symbolic)
+            MakeLinuxSymlink(place.Path(""), linkTarget, link);
         else
-            ASSERT_TRUE(CreateHardLinkA(place.Path(link).c_str(), place.Path("victim.txt").c_str(), nullptr));
+            ASSERT_TRUE(CreateHardLinkA(place.Path(link).c_str(), place.Path(c.victim).c_str(), nullptr));
 
         for (int i = 0; i < 3; ++i)
             Save(place.Path("notes.txt"), "save " + std::to_string(i));
 
-        EXPECT_EQ(Contents(place), (std::map<std::string, std::string>{{"notes.txt", "save 2"},
-                                                                       {link, "the victim's own bytes"},
-                                                                       {"victim.txt", "the victim's own bytes"}}));
-        if (symbolic) {
-            EXPECT_EQ(LinuxLinkTarget(place.Path(""), link), "victim.txt");
+        std::map<std::string, std::string> expected = {{"notes.txt", "save 2"},
+                                                       {link, "the victim's own bytes"}};
+        if (!inSubfolder)
+            expected["victim.txt"] = "the victim's own bytes";
+        EXPECT_EQ(Contents(place, {"sub"}), expected);
+        EXPECT_EQ(ReadBytes(place.Path(c.victim)), "the victim's own bytes");
+        if (c.symbolic) {
+            EXPECT_EQ(LinuxLinkTarget(place.Path(""), link), linkTarget);
         } else {
             EXPECT_EQ(LinkCount(place.Path("victim.txt")), 2u);
+        }
+        if (inSubfolder) {
+            DeleteFileA(place.Path(c.victim).c_str());
+            RemoveDirectoryA(place.Path("sub").c_str());
         }
     }
 }
@@ -120,28 +149,44 @@ TEST_F(UntouchedTest, ALinkNamedLikeASideFileNeverCostsTheFileItLeadsTo)
 // What an interrupted save left (its exact names, long and short, nobody
 // holding them) goes with the next save; a save's file that another
 // program holds open, as a save that runs holds its own, stays, and the
-// save takes a name of its own beside it.
+// save takes a name of its own beside it. The bare form of a side name is
+// a save's only where the document's own name would make the path too
+// long: beside notes.txt it is another document's, and stays until that
+// document's save.
 TEST_F(UntouchedTest, LeftoversGoWithTheNextSaveAndAFileInUseStays)
 {
     TempFolder place;
     const std::string path = place.Path("notes.txt");
+    // A name that leaves no room for its own in a side name.
+    const std::string longName = std::string(MAX_PATH - 12 - place.Path("").size(), 'n') + ".txt";
+    ASSERT_GT(place.Path(longName).size() + lstrlenA(".~scrivet-save-1.tmp"), static_cast<size_t>(MAX_PATH - 1));
     WriteBytes(path, OldBytes);
+    WriteBytes(place.Path(longName), OldBytes);
     WriteBytes(place.Path("notes.txt.~scrivet-save-2.tmp"), "left by a save the system did not let finish");
-    WriteBytes(place.Path("~scrivet-save-3.tmp"), "left by a save of a long name");
-    const std::string live = "notes.txt.~scrivet-save-1.tmp";
+    const std::string bare = "~scrivet-save-3.tmp";
+    WriteBytes(place.Path(bare), "left by a save of the long name");
+    const std::string live = "notes.txt.~scrivet-save-1.tmp", liveBare = "~scrivet-save-1.tmp";
     {
         HeldFile held(place.Path(live), "a save that runs", FILE_SHARE_DELETE);
+        HeldFile heldBare(place.Path(liveBare), "a save of the long name that runs", FILE_SHARE_DELETE);
 
         Save(path, "the new text");
 
         EXPECT_EQ(ReadBytes(path), "the new text");
+        EXPECT_EQ(ReadBytes(place.Path(bare)), "left by a save of the long name") << "another document's";
+
+        Save(place.Path(longName), "the long name's new text");
+
+        EXPECT_EQ(ReadBytes(place.Path(longName)), "the long name's new text");
     }
     // Nor marked for deletion: it would go once its holder let go.
-    EXPECT_EQ(Contents(place),
-              (std::map<std::string, std::string>{{"notes.txt", "the new text"}, {live, "a save that runs"}}));
+    EXPECT_EQ(Contents(place), (std::map<std::string, std::string>{{"notes.txt", "the new text"},
+                                                                   {longName, "the long name's new text"},
+                                                                   {live, "a save that runs"},
+                                                                   {liveBare, "a save of the long name that runs"}}));
 }
 
-// The save's file shares nothing but its deletion while it is written, and
+// The save's file shares nothing while it is written, and
 // the old file stays held, shared with no one, until the new one takes its
 // name: no other program writes into either meanwhile (a change made to
 // the old file then would be lost unseen).
@@ -330,8 +375,8 @@ TEST_F(UntouchedTest, ANewFileWhoseWriteFailedGoesThroughItsHandle)
 }
 
 // Another program moves the save's file aside while it is written and puts
-// a file of its own under that name (the side file shares its deletion,
-// which a rename needs). The write then fails: the save discards nothing
+// a file of its own under that name (a Linux program: the side file shares
+// nothing with Wine's). The write then fails: the save discards nothing
 // that is not still its own.
 std::string MovedAside;
 
@@ -340,12 +385,7 @@ BOOL WINAPI WriteAfterAnotherTookTheName(HANDLE file, LPCVOID bytes, DWORD lengt
 {
     if (file != SideFile)
         return WriteFile(file, bytes, length, written, overlapped);
-    if (MoveFileExA(SideName.c_str(), MovedAside.c_str(), 0)) {
-        HANDLE theirs = CreateFileA(SideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        DWORD done = 0;
-        WriteFile(theirs, "another program's own", 21, &done, nullptr);
-        CloseHandle(theirs);
-    }
+    SwapOnTheLinuxSide(SideName, MovedAside);
     *written = 0;
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
@@ -418,6 +458,29 @@ BOOL WINAPI NextMarkOfOrigin(HANDLE, LPVOID data)
     return TRUE;
 }
 
+// Another program that, at the stream's first write, moves the side file
+// away and puts a file of its own under its name: where it can, the stream
+// opened by that name would be written into the other program's file.
+bool SwapAtStreamWrite, SideFileSwapped, StreamReachedAnother;
+
+unsigned long long IdentityOf(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (!GetFileInformationByHandle(file, &facts))
+        return 0;
+    return (static_cast<unsigned long long>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
+}
+
+void SwapSideFile(const std::string& name)
+{
+    SwapAtStreamWrite = false;
+    if (MoveFileExA(name.c_str(), (name + ".moved").c_str(), 0)) {
+        SideFileSwapped = true;
+        WriteBytes(name, "another program's file");
+    }
+    StreamReachedAnother = FileIdentity(name) != IdentityOf(SideFile);
+}
+
 HANDLE WINAPI OpenStreamAsFile(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
                                DWORD disposition, DWORD flags, HANDLE model)
 {
@@ -435,6 +498,8 @@ HANDLE WINAPI OpenStreamAsFile(LPCWSTR name, DWORD access, DWORD sharing, LPSECU
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    if (SwapAtStreamWrite)
+        SwapSideFile(file);
     StreamCopiedFor = file;
     return CreateFileA((StreamFolder + "zone-of-the-new-file").c_str(), access, sharing, security, disposition, flags,
                        model);
@@ -445,10 +510,12 @@ TEST_F(UntouchedTest, TheStreamsBesideAFileGoWithItsNewText)
     struct Case {
         const char* name;
         bool copyRefused;
+        bool swapped;  // another program tries to swap the side file at the stream's write
     };
     const Case cases[] = {
-        {"carried to the new file, which takes the name", false},
-        {"that cannot be carried: the file is written in place", true},
+        {"carried to the new file, which takes the name", false, false},
+        {"that cannot be carried: the file is written in place", true, false},
+        {"while another program tries to swap the side file", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,6 +527,9 @@ TEST_F(UntouchedTest, TheStreamsBesideAFileGoWithItsNewText)
         WriteBytes(streams.Path("zone-of-the-old-file"), mark);
         StreamCopyRefused = c.copyRefused;
         StreamCopiedFor.clear();
+        SwapAtStreamWrite = c.swapped;
+        SideFileSwapped = StreamReachedAnother = false;
+        FileSystem.CreateFileA = NotingNewFiles;
         FileSystem.FindFirstStreamW = ListMarkOfOrigin;
         FileSystem.FindNextStreamW = NextMarkOfOrigin;
         FileSystem.CreateFileW = OpenStreamAsFile;
@@ -477,6 +547,8 @@ TEST_F(UntouchedTest, TheStreamsBesideAFileGoWithItsNewText)
             EXPECT_NE(StreamCopiedFor.find("downloaded.txt.~scrivet-save-"), std::string::npos) << StreamCopiedFor;
             EXPECT_EQ(ReadBytes(streams.Path("zone-of-the-new-file")), mark);
         }
+        EXPECT_FALSE(SideFileSwapped) << "no other program takes the side file's name while it is written";
+        EXPECT_FALSE(StreamReachedAnother) << "the stream is written by the name of the save's own file";
     }
 }
 

@@ -6,6 +6,8 @@
 #include "resource_ids.h"
 #include "shell.h"
 
+#include <functional>
+
 namespace {
 
 class MainWindowTest : public DocumentTest {
@@ -208,6 +210,54 @@ TEST_F(MainWindowTest, TheEndOfTheSessionAsksAboutUnsavedText)
 
     robot.Press(IDNO);
     EXPECT_NE(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), 0);
+}
+
+// Yes to the question before New, Open, Exit or the end of the session
+// saves the text the save took; text that reaches the editor while the
+// save's own question is up ("Save anyway?", about letters the code page
+// lacks) is in no file, so the command does not go on: the question comes
+// again, and Cancel keeps all of it.
+TEST_F(MainWindowTest, TextThatArrivesWhileTheSaveAsksIsAskedAboutAgainBeforeAnyCommandGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"New", [&] { Command(CMD_FILE_NEW); }},
+        {"Open", [&] { Command(CMD_FILE_OPEN); }},
+        {"Exit", [&] { Command(CMD_FILE_EXIT); }},
+        {"the close box", [&] { SendMessageA(window, WM_CLOSE, 0, 0); }},
+        {"the end of the session", [&] { EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path(std::string(c.name) + ".txt");
+        HWND editor = Editor();
+        SetWindowTextW(editor, L"my text \x0141");
+        DocumentModified = 1;
+        robot.Press(IDYES);
+        robot.ChooseFile(path);
+        robot.Press(IDYES);  // save the letter as the code page has it
+        robot.WhileShown([editor] {
+            const int end = GetWindowTextLengthW(editor);
+            SendMessageW(editor, EM_SETSEL, static_cast<WPARAM>(end), end);
+            SendMessageW(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L" and more"));
+            // The editor tells of the change once it has drawn it.
+            UpdateWindow(editor);
+        });
+        robot.Press(IDCANCEL);
+
+        c.command();
+
+        robot.ExpectScriptDone();
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(robot.Last().text, "The text in the file " + path + " has changed\n\nDo you want to save it?")
+            << "asked again";
+        EXPECT_EQ(ReadBytes(path), "my text L") << "the file holds what the save took";
+        EXPECT_EQ(EditorUnicodeText(window), L"my text \x0141 and more");
+        EXPECT_EQ(DocumentModified, 1);
+    }
 }
 
 // The session may end while a command waits for the user: it must not start

@@ -357,6 +357,18 @@ void RunLinuxShell(const std::string& folderPath, const std::string& command, co
         << "no " << madeLast << " after: " << command;
 }
 
+void SwapOnTheLinuxSide(const std::string& path, const std::string& movedAside)
+{
+    const size_t cut = path.rfind('\\');
+    const std::string folder = path.substr(0, cut), name = path.substr(cut + 1);
+    const std::string aside = movedAside.substr(movedAside.rfind('\\') + 1), done = name + ".swapped";
+    RunLinuxShell(folder,
+                  "mv '" + name + "' '" + aside + "' && printf 'another program\\047s own' >'" + name + "' && : >'"
+                      + done + "'",
+                  done);
+    DeleteFileA((folder + "\\" + done).c_str());
+}
+
 std::string LinuxMode(const std::string& folder, const std::string& name)
 {
     const std::string mode = name + ".mode";

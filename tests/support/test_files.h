@@ -112,6 +112,11 @@ private:
 // exists.
 void RunLinuxShell(const std::string& folder, const std::string& command, const std::string& madeLast);
 
+// Another program on the Linux side, which no sharing of Wine's stops,
+// moves the file at path aside (to movedAside, in the same folder) and
+// puts a file of its own under its name, holding "another program's own".
+void SwapOnTheLinuxSide(const std::string& path, const std::string& movedAside);
+
 // The file's Linux mode bits, as "644".
 std::string LinuxMode(const std::string& folder, const std::string& name);
 
