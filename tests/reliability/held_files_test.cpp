@@ -455,30 +455,72 @@ TEST_F(HeldFilesTest, TextThatArrivesWhileTheSaveAsksStaysUnsaved)
 }
 
 // A Save As that failed leaves no file of the program's own under the new
-// name: a file another program makes there afterwards is asked about before
-// the next save writes over it.
-TEST_F(HeldFilesTest, AFileMadeWhereASaveAsFailedIsAnotherProgramsAndAskedAbout)
+// name, nor one whose stamp could not be read once it had the name: a file
+// another program makes there afterwards is asked about before the next
+// save writes over it, and No keeps it.
+bool RenameDone;
+
+BOOL WINAPI NotingTheRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
 {
-    const std::string path = folder.Path("new.txt");
-    PutEditorText(window, "my text");
-    DocumentModified = 1;
-    FileSystem.WriteFile = DiskFull;
-    robot.ChooseFile(path);
-    robot.Press(IDOK);
+    BOOL done = SetFileInformationByHandle(file, kind, information, size);
+    RenameDone = RenameDone || (done && IsRename(kind));
+    return done;
+}
 
-    EXPECT_EQ(FileSaveAs(window), 0);
+BOOL WINAPI StampRefusedAfterTheRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    if (RenameDone && kind == FileStandardInfo) {
+        SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+    }
+    return GetFileInformationByHandleEx(file, kind, information, size);
+}
 
-    FileSystem = real;
-    EXPECT_EQ(robot.Last().text, "Error writing file");
-    EXPECT_FALSE(Exists(path));
-    WriteBytes(path, "another program's file");
-    robot.Press(IDNO);
+TEST_F(HeldFilesTest, AFileMadeWhereASaveAsLeftNoneKnownIsAnotherProgramsAndAskedAbout)
+{
+    struct Case {
+        const char* name;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"the Save As failed", false},
+        {"the Save As stored the text, its stamp not to be read", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path(c.stored ? "stored.txt" : "new.txt");
+        PutEditorText(window, "my text");
+        DocumentModified = 1;
+        RenameDone = false;
+        if (c.stored) {
+            FileSystem.SetFileInformationByHandle = NotingTheRename;
+            FileSystem.GetFileInformationByHandleEx = StampRefusedAfterTheRename;
+        } else {
+            FileSystem.WriteFile = DiskFull;
+        }
+        robot.ChooseFile(path);
+        if (!c.stored)
+            robot.Press(IDOK);
 
-    EXPECT_EQ(FileSave(window), 0);
+        EXPECT_EQ(FileSaveAs(window), c.stored ? 1 : 0);
 
-    robot.ExpectScriptDone();
-    EXPECT_NE(robot.Last().wideText.find(L"has been changed by another program"), std::wstring::npos);
-    EXPECT_EQ(ReadBytes(path), "another program's file");
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        if (c.stored) {
+            EXPECT_EQ(ReadBytes(path), "my text");
+        } else {
+            EXPECT_EQ(robot.Last().text, "Error writing file");
+            EXPECT_FALSE(Exists(path));
+        }
+        WriteBytes(path, "another program's file");
+        robot.Press(IDNO);
+
+        EXPECT_EQ(FileSave(window), 0);
+
+        robot.ExpectScriptDone();
+        EXPECT_NE(robot.Last().wideText.find(L"has been changed by another program"), std::wstring::npos);
+        EXPECT_EQ(ReadBytes(path), "another program's file");
+    }
 }
 
 // Opened by its short name, the file is moved away by another program: the
@@ -544,6 +586,55 @@ TEST_F(HeldFilesTest, AShortNameThatLeadsToAnotherFileIsNotTaken)
     EXPECT_EQ(robot.Last().text, "Unable to open file");
     EXPECT_EQ(ReadBytes(file), "the file's own text");
     EXPECT_EQ(ReadBytes(other), "the file's own text");
+}
+
+// A share that denies listing a folder answers "access denied" to the
+// query of a long or short name, and answers so every time: each is asked
+// once a save, not again and again for seconds, and the document keeps the
+// name it has.
+DWORD NameQueries;
+
+DWORD WINAPI LongNameDenied(LPCWSTR, LPWSTR, DWORD)
+{
+    ++NameQueries;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+}
+
+TEST_F(HeldFilesTest, ANameQueryThatIsDeniedIsAskedOnceASaveAndTheNameKept)
+{
+    struct Case {
+        const char* name;
+        bool shortDenied;  // else the long name's query, which checks the short one
+    };
+    const Case cases[] = {
+        {"the short name's query", true},
+        {"the long name's query", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring file = Widened(folder.Path("")) + Lodz;
+        WriteBytes(file, "the file's own text");
+        OpenAndType(file, " and mine");
+        const std::string path = DocumentPath;
+        NameQueries = 0;
+        if (c.shortDenied)
+            FileSystem.GetShortPathNameW = LongNameDenied;
+        else
+            FileSystem.GetLongPathNameW = LongNameDenied;
+        robot.Press(IDOK);
+
+        EXPECT_EQ(FileSave(window), 0);
+
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        EXPECT_EQ(robot.Last().text, "Unable to open file");
+        EXPECT_EQ(NameQueries, 1u) << "asked once, not again";
+        EXPECT_TRUE(DocumentName() == file) << "the name kept as given";
+        EXPECT_EQ(std::string(DocumentPath), path);
+        EXPECT_EQ(ReadBytes(file), "the file's own text");
+        DocumentModified = 0;
+    }
 }
 
 } // namespace

@@ -146,6 +146,65 @@ TEST_F(UntouchedTest, ALinkNamedLikeASideFileNeverCostsTheFileItLeadsTo)
     }
 }
 
+// On Windows an open follows a link unless it asks for the link itself
+// (FILE_FLAG_OPEN_REPARSE_POINT); under Wine every open follows it. The
+// stand-in opens as Windows does, and shows what it opened for the link
+// itself as a link: the clean-up opens the name as what it is, and never
+// the file it leads to.
+std::string LinkPath;
+HANDLE LinkItself = INVALID_HANDLE_VALUE;
+bool LinkTargetOpenedToDelete;
+
+HANDLE WINAPI OpeningLinksAsWindowsDoes(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                                        DWORD disposition, DWORD flags, HANDLE model)
+{
+    if (LinkPath != name || disposition != OPEN_EXISTING)
+        return CreateFileA(name, access, sharing, security, disposition, flags, model);
+    if (!(flags & FILE_FLAG_OPEN_REPARSE_POINT)) {
+        LinkTargetOpenedToDelete = LinkTargetOpenedToDelete || (access & DELETE) != 0;
+        return CreateFileA(name, access, sharing, security, disposition, flags, model);
+    }
+    LinkItself = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security, disposition,
+                             flags, model);
+    return LinkItself;
+}
+
+BOOL WINAPI LinksShownAsLinks(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    if (!GetFileInformationByHandleEx(file, kind, information, size))
+        return FALSE;
+    if (file == LinkItself && kind == FileAttributeTagInfo) {
+        auto* tag = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information);
+        tag->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        tag->ReparseTag = IO_REPARSE_TAG_SYMLINK;
+    }
+    return TRUE;
+}
+
+TEST_F(UntouchedTest, TheCleanUpOpensALinkNamedLikeASideFileAsTheLinkItself)
+{
+    TempFolder place;
+    const std::string link = "notes.txt.~scrivet-save-1.tmp";
+    WriteBytes(place.Path("notes.txt"), OldBytes);
+    WriteBytes(place.Path("victim.txt"), "the victim's own bytes");
+    MakeLinuxSymlink(place.Path(""), "victim.txt", link);
+    LinkPath = place.Path(link);
+    LinkItself = INVALID_HANDLE_VALUE;
+    LinkTargetOpenedToDelete = false;
+    FileSystem.CreateFileA = OpeningLinksAsWindowsDoes;
+    FileSystem.GetFileInformationByHandleEx = LinksShownAsLinks;
+
+    Save(place.Path("notes.txt"), "the new text");
+
+    FileSystem = real;
+    EXPECT_NE(LinkItself, INVALID_HANDLE_VALUE) << "the clean-up looked at the link";
+    EXPECT_FALSE(LinkTargetOpenedToDelete) << "the file the link leads to is never opened to be deleted";
+    EXPECT_EQ(Contents(place), (std::map<std::string, std::string>{{"notes.txt", "the new text"},
+                                                                   {link, "the victim's own bytes"},
+                                                                   {"victim.txt", "the victim's own bytes"}}));
+    EXPECT_EQ(LinuxLinkTarget(place.Path(""), link), "victim.txt");
+}
+
 // What an interrupted save left (its exact names, long and short, nobody
 // holding them) goes with the next save; a save's file that another
 // program holds open, as a save that runs holds its own, stays, and the
