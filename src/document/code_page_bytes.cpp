@@ -1,8 +1,11 @@
 // A single-byte code page's bytes for the characters of a text.
 #include "code_page_bytes.h"
 
-#include <cstdint>
 #include <cstring>
+
+#if defined(_M_IX86) || defined(_M_X64) || defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 bool MakeSingleByteTable(UINT codePage, SingleByteTable& table)
 {
@@ -32,31 +35,43 @@ bool MakeSingleByteTable(UINT codePage, SingleByteTable& table)
 
 namespace {
 
-// Two characters below 0x80 side by side, as one 32-bit load holds them
-// (Windows is little-endian everywhere), as their two bytes.
-inline unsigned PackTwo(std::uint32_t pair)
+#if defined(_WIN32) && (defined(_M_IX86) || defined(_M_X64) || defined(__i386__) || defined(__x86_64__))
+#define SCRIVET_SSE2 1
+#endif
+
+#if SCRIVET_SSE2
+// Every processor Windows 8 and later run on has SSE2; Windows 7 also ran
+// on some without it.
+bool HasSse2()
 {
-    return (pair | (pair >> 8)) & 0xFFFFu;
+    static const bool has = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0;
+    return has;
 }
 
-// Eight characters a step while all of them are plain ASCII, which most
-// text mostly is; false where one is not. The characters are all read
-// before a byte is written: out may be where they are.
-inline bool ConvertEightAscii(const wchar_t* text, char* out)
+// Sixteen characters a step while all of them are plain ASCII, which most
+// text mostly is: answers how many it converted, stopping before the first
+// step that holds another character. A step's characters are all read
+// before its bytes are written: out may be where they are, its bytes then
+// never reaching characters not yet read.
+#if defined(__GNUC__)
+__attribute__((target("sse2")))
+#endif
+int ConvertAsciiSixteenAStep(const wchar_t* text, int length, char* out)
 {
-    // Built where a character takes four bytes (the bench's native
-    // harness), the characters go one at a time.
-    if (sizeof(wchar_t) != 2)
-        return false;
-    std::uint32_t pairs[4];
-    std::memcpy(pairs, text, sizeof pairs);
-    if (((pairs[0] | pairs[1] | pairs[2] | pairs[3]) & 0xFF80FF80u) != 0)
-        return false;
-    const std::uint32_t bytes[2] = {PackTwo(pairs[0]) | PackTwo(pairs[1]) << 16,
-                                    PackTwo(pairs[2]) | PackTwo(pairs[3]) << 16};
-    std::memcpy(out, bytes, sizeof bytes);
-    return true;
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i none = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        const __m128i beyond = _mm_and_si128(_mm_or_si128(first, second), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, none)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+    }
+    return i;
 }
+#endif
 
 } // namespace
 
@@ -64,17 +79,25 @@ bool ConvertBySingleByteTable(const SingleByteTable& table, const wchar_t* text,
 {
     int i = 0;
     while (i < length) {
-        if (!table.asciiChanged && i + 8 <= length && ConvertEightAscii(text + i, out + i)) {
-            i += 8;
-            continue;
+#if SCRIVET_SSE2
+        if (!table.asciiChanged && HasSse2() && (i & 15) == 0) {
+            i += ConvertAsciiSixteenAStep(text + i, length - i, out + i);
+            if (i >= length)
+                break;
         }
-        const unsigned long character = static_cast<unsigned long>(text[i]);
-        if ((character >> 16) != 0)
-            return false;
-        const unsigned char byte = table.bytes[character];
-        if (byte == 0 && text[i] != 0)
-            return false;
-        out[i++] = static_cast<char>(byte);
+#endif
+        // The step that held another character, and what is left after
+        // the last whole step, one character at a time.
+        const int end = i + 16 < length ? i + 16 : length;
+        for (; i < end; ++i) {
+            const unsigned long character = static_cast<unsigned long>(text[i]);
+            if ((character >> 16) != 0)
+                return false;
+            const unsigned char byte = table.bytes[character];
+            if (byte == 0 && text[i] != 0)
+                return false;
+            out[i] = static_cast<char>(byte);
+        }
     }
     return true;
 }

@@ -56,12 +56,18 @@ TEST(CodePageBytesTest, EveryCharacterConvertsAsTheSystemConvertsItOrNotAtAll)
             const bool has = SystemByte(c.codePage, character, expected);
             const bool converts = ConvertBySingleByteTable(*table, &character, 1, &converted);
             // The same character among ASCII, where the conversion takes
-            // eight characters a step, at each place of the eight in turn.
-            wchar_t run[8] = {L'a', L'b', L'c', L'd', L'e', L'f', L'g', L'h'};
-            char runBytes[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, runConverted[8] = {};
-            run[code % 8] = character;
-            runBytes[code % 8] = expected;
-            const bool runConverts = ConvertBySingleByteTable(*table, run, 8, runConverted);
+            // sixteen characters a step: at each place of the first step, of
+            // the one after it and of what follows the last whole step, in
+            // turn.
+            wchar_t run[40];
+            char runBytes[40], runConverted[40] = {};
+            for (int i = 0; i < 40; ++i) {
+                run[i] = static_cast<wchar_t>(L'a' + i % 26);
+                runBytes[i] = static_cast<char>('a' + i % 26);
+            }
+            run[code % 40] = character;
+            runBytes[code % 40] = expected;
+            const bool runConverts = ConvertBySingleByteTable(*table, run, 40, runConverted);
             held += has;
             if (converts != has || (has && converted != expected) || runConverts != has
                 || (has && std::memcmp(runConverted, runBytes, sizeof runBytes) != 0)) {
@@ -76,7 +82,7 @@ TEST(CodePageBytesTest, EveryCharacterConvertsAsTheSystemConvertsItOrNotAtAll)
     }
 }
 
-// A whole text: ASCII eight at a time, then the rest, in the same bytes as
+// A whole text: ASCII sixteen at a time, then the rest, in the same bytes as
 // the system's, whether written elsewhere or over the text itself (as a
 // save converts it); a character with no byte anywhere in it stops the
 // conversion.
@@ -90,7 +96,7 @@ TEST(CodePageBytesTest, ATextConvertsWholeOrNotAtAll)
         bool converts;
     };
     const Case cases[] = {
-        {"ASCII, not a multiple of eight", L"the new text, line one\r\nand two.", true},
+        {"ASCII, not a multiple of sixteen", L"the new text, line one\r\nand two, and three.", true},
         {"accents and the euro among ASCII", L"caf\xE9 \x20AC 12, na\xEFve, and then some more plain text", true},
         {"a letter the code page lacks at the end", L"the new text \x0141", false},
         {"one in a run of ASCII", L"abc\x0141" L"defgh", false},
