@@ -31,6 +31,7 @@
 #include "shell.h"
 
 #include <dlgs.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,6 +154,66 @@ Bytes FloorTakeText(HWND window)
     return bytes;
 }
 
+// The least that taking the text can cost: the control's Unicode text, in
+// one buffer of its size, converted where it lies by the cheapest correct
+// conversion (sixteen ASCII characters a step with SSE2, a table for any
+// other character), which finds whether every character has a byte.
+struct LeastTable {
+    unsigned char bytes[65536] = {};
+    LeastTable()
+    {
+        for (int b = 1; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            wchar_t character = 0;
+            if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &byte, 1, &character, 1) == 1)
+                bytes[character] = static_cast<unsigned char>(b);
+        }
+    }
+};
+
+__attribute__((target("sse2"))) bool ConvertLeast(const wchar_t* text, int length, char* out)
+{
+    static const LeastTable* table = new LeastTable;
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    int i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(first, second), high), _mm_setzero_si128()))
+            != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+    }
+    for (; i < length; ++i) {
+        const unsigned char byte = table->bytes[static_cast<unsigned short>(text[i])];
+        if (byte == 0)
+            return false;
+        out[i] = static_cast<char>(byte);
+    }
+    return true;
+}
+
+void LeastTakeText(HWND window)
+{
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    int characters = GetWindowTextLengthW(editor);
+    auto* text = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (static_cast<size_t>(characters) + 1) * 2));
+    int copied = GetWindowTextW(editor, text, characters + 1);
+    ConvertLeast(text, copied, reinterpret_cast<char*>(text));
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
+// What no program can avoid: the control's copy of its text into a buffer
+// of its size.
+void UnicodeTextAlone(HWND window)
+{
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    int characters = GetWindowTextLengthW(editor);
+    auto* text = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (static_cast<size_t>(characters) + 1) * 2));
+    GetWindowTextW(editor, text, characters + 1);
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
 // A flushed write of the bytes to a file made new; nothing more.
 void FloorWriteNew(const std::string& path, const char* bytes, DWORD length)
 {
@@ -192,6 +253,32 @@ void FloorReplaceThroughHandle(const std::string& path, const char* bytes, DWORD
     CloseHandle(file);
 }
 
+// The replace through the handle that lasts a power cut: after the rename
+// the file is flushed again (its new name with it) and so is its folder,
+// without which Linux may bring the old name back.
+void FloorReplaceDurably(const std::string& path, const char* bytes, DWORD length)
+{
+    const std::string side = path + ".floor-side";
+    HANDLE file = CreateFileA(side.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes, length, &written, nullptr);
+    FlushFileBuffers(file);
+    alignas(FILE_RENAME_INFO) char buffer[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)] = {};
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+    rename->ReplaceIfExists = TRUE;
+    const int characters = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, MAX_PATH) - 1;
+    rename->FileNameLength = static_cast<DWORD>(characters) * sizeof(wchar_t);
+    SetFileInformationByHandle(file, FileRenameInfo, rename, sizeof buffer);
+    FlushFileBuffers(file);
+    CloseHandle(file);
+    const std::string folder = path.substr(0, path.rfind('\\') + 1);
+    HANDLE held = CreateFileA(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FlushFileBuffers(held);
+    CloseHandle(held);
+}
+
 std::wstring Wide(const std::string& path)
 {
     wchar_t wide[MAX_PATH] = L"";
@@ -205,7 +292,7 @@ bool SaveSafelyAt(HWND window, const std::string& path, const char* bytes, DWORD
 {
     SavePath save;
     SavePathOf(Wide(path).c_str(), save);
-    return SaveSafely(window, save, bytes, length);
+    return SaveSafely(window, save, bytes, length) == SaveResult::Saved;
 }
 
 // The file known as it is, as after the program's own last save of it.
@@ -285,12 +372,23 @@ void Transfer(HWND window)
                                                 bool replaced = false;
                                                 TextToStore(window, EDITOR_ID, length, replaced);
                                             },
-                                            [&] { FloorTakeText(window); }},
+                                            [&] { FloorTakeText(window); },
+                                            [&] { LeastTakeText(window); },
+                                            [&] { UnicodeTextAlone(window); },
+                                            [&] {
+                                                FloorReplaceThroughHandle(floorTarget, bytes.data(),
+                                                                          static_cast<DWORD>(bytes.size()));
+                                            },
+                                            [&] {
+                                                FloorReplaceDurably(floorTarget, bytes.data(),
+                                                                    static_cast<DWORD>(bytes.size()));
+                                            }},
                                            saveRuns, {knowsFile(target), nullptr, knowsFile(target), nullptr,
                                                       knowsFile(inPlaceTarget)});
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
-        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0],
-                    save[1], save[2], save[3], save[4], save[5], save[6], save[7]);
+        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(),
+                    size.megabytes, save[0], save[1], save[2], save[3], save[4], save[5], save[6], save[7], save[8],
+                    save[9], save[10], save[11]);
         std::fflush(stdout);
         for (const std::string& path : {source, target, floorTarget, inPlaceTarget, secondName, newTarget})
             DeleteFileA(path.c_str());
