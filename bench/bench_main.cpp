@@ -365,16 +365,6 @@ void Transfer(HWND window)
                                                 DeleteFileA(newTarget.c_str());
                                                 FloorWriteNew(newTarget, bytes.data(), static_cast<DWORD>(bytes.size()));
                                             },
-                                            // Taking the text (Unicode, checked against
-                                            // the code page, converted), beside its floor.
-                                            [&] {
-                                                UINT length = 0;
-                                                bool replaced = false;
-                                                TextToStore(window, EDITOR_ID, length, replaced);
-                                            },
-                                            [&] { FloorTakeText(window); },
-                                            [&] { LeastTakeText(window); },
-                                            [&] { UnicodeTextAlone(window); },
                                             [&] {
                                                 FloorReplaceThroughHandle(floorTarget, bytes.data(),
                                                                           static_cast<DWORD>(bytes.size()));
@@ -386,9 +376,22 @@ void Transfer(HWND window)
                                            saveRuns, {knowsFile(target), nullptr, knowsFile(target), nullptr,
                                                       knowsFile(inPlaceTarget)});
         std::printf("open %s %zu %.4f %.4f\n", name.c_str(), size.megabytes, open[0], open[1]);
-        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(),
-                    size.megabytes, save[0], save[1], save[2], save[3], save[4], save[5], save[6], save[7], save[8],
-                    save[9], save[10], save[11]);
+        // Taking the text (Unicode, checked against the code page,
+        // converted) by turns with its floors alone: the saves' writing
+        // back of their files would weigh on whichever came after them.
+        std::vector<double> take = Compare({[&] {
+                                                UINT length = 0;
+                                                bool replaced = false;
+                                                TextToStore(window, EDITOR_ID, length, replaced);
+                                            },
+                                            [&] { LeastTakeText(window); },
+                                            [&] { UnicodeTextAlone(window); },
+                                            [&] { FloorTakeText(window); }},
+                                           11);
+        std::printf("save %s %zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, save[0],
+                    save[1], save[2], save[3], save[4], save[5], save[6], save[7]);
+        std::printf("take %s %zu %.4f %.4f %.4f %.4f\n", name.c_str(), size.megabytes, take[0], take[1], take[2],
+                    take[3]);
         std::fflush(stdout);
         for (const std::string& path : {source, target, floorTarget, inPlaceTarget, secondName, newTarget})
             DeleteFileA(path.c_str());
