@@ -21,6 +21,7 @@
 #include "stand_ins.h"
 
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -325,10 +326,23 @@ struct Scene {
 
 const std::wstring Lodz = L"\x0141\xF3" L"d\x017A";
 
+// The short form the test reaches a file by, asked again for a while where
+// the system does not answer at once (seen once in many runs of the whole
+// suite on two busy cores, in a fresh folder): a scene without it would
+// send every save of the run to the Save dialog.
 std::string ShortPathOf(const std::wstring& path)
 {
     wchar_t shortName[MAX_PATH] = L"";
-    EXPECT_NE(GetShortPathNameW(path.c_str(), shortName, MAX_PATH), 0u);
+    DWORD length = 0, error = NO_ERROR;
+    for (int attempt = 0; attempt < 100 && length == 0; ++attempt) {
+        length = GetShortPathNameW(path.c_str(), shortName, MAX_PATH);
+        if (length == 0) {
+            error = GetLastError();
+            std::printf("GetShortPathNameW failed (error %lu), asked again\n", error);
+            Sleep(20);
+        }
+    }
+    EXPECT_NE(length, 0u) << "no short name, error " << error;
     char reach[MAX_PATH] = "";
     WideCharToMultiByte(CP_ACP, 0, shortName, -1, reach, MAX_PATH, nullptr, nullptr);
     return reach;
@@ -509,6 +523,9 @@ protected:
     void SaveOnce(const Way& way, const Scene& scene, const std::string& trace)
     {
         SCOPED_TRACE(trace);
+        // A scene that could not be made (told) is no save to check.
+        if (scene.document.empty())
+            return;
         const Outcome outcome = OutcomeOf(way.shape);
         PutEditorText(window, way.text);
         // As after an open: the document named, its file known as it is.
