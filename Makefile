@@ -2,7 +2,7 @@
 PRESET := mingw
 BUILD  := build
 
-.PHONY: all setup configure build second-compiler analyse test run dist clean bench
+.PHONY: all setup configure build second-compiler analyse test run dist clean bench pictures
 
 all: build
 
@@ -31,6 +31,11 @@ test: build analyse
 run: configure
 	@cmake --build --preset $(PRESET) --target scrivet wait_for_text keep_desktop
 	@tools/run-editor $(BUILD)
+
+# The README's pictures, taken of the built program.
+pictures: configure
+	@cmake --build --preset $(PRESET) --target scrivet wait_for_text keep_desktop
+	@tools/take-pictures $(BUILD)
 
 dist: build
 	@tools/make-dist $(BUILD)
