@@ -235,8 +235,10 @@ void FloorReplace(const std::string& path, const char* bytes, DWORD length)
 }
 
 // The same through the new file's own handle, as the program renames: an
-// atomic replace that makes the fewest requests.
-void FloorReplaceThroughHandle(const std::string& path, const char* bytes, DWORD length)
+// atomic replace that makes the fewest requests. One that lasts a power cut
+// also flushes the file again after the rename (its new name with it) and
+// then its folder, without which Linux may bring the old name back.
+void FloorReplaceThroughHandle(const std::string& path, const char* bytes, DWORD length, bool lasting = false)
 {
     const std::string side = path + ".floor-side";
     HANDLE file = CreateFileA(side.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
@@ -250,28 +252,11 @@ void FloorReplaceThroughHandle(const std::string& path, const char* bytes, DWORD
     const int characters = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, MAX_PATH) - 1;
     rename->FileNameLength = static_cast<DWORD>(characters) * sizeof(wchar_t);
     SetFileInformationByHandle(file, FileRenameInfo, rename, sizeof buffer);
+    if (lasting)
+        FlushFileBuffers(file);
     CloseHandle(file);
-}
-
-// The replace through the handle that lasts a power cut: after the rename
-// the file is flushed again (its new name with it) and so is its folder,
-// without which Linux may bring the old name back.
-void FloorReplaceDurably(const std::string& path, const char* bytes, DWORD length)
-{
-    const std::string side = path + ".floor-side";
-    HANDLE file = CreateFileA(side.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes, length, &written, nullptr);
-    FlushFileBuffers(file);
-    alignas(FILE_RENAME_INFO) char buffer[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)] = {};
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
-    rename->ReplaceIfExists = TRUE;
-    const int characters = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, MAX_PATH) - 1;
-    rename->FileNameLength = static_cast<DWORD>(characters) * sizeof(wchar_t);
-    SetFileInformationByHandle(file, FileRenameInfo, rename, sizeof buffer);
-    FlushFileBuffers(file);
-    CloseHandle(file);
+    if (!lasting)
+        return;
     const std::string folder = path.substr(0, path.rfind('\\') + 1);
     HANDLE held = CreateFileA(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -370,8 +355,8 @@ void Transfer(HWND window)
                                                                           static_cast<DWORD>(bytes.size()));
                                             },
                                             [&] {
-                                                FloorReplaceDurably(floorTarget, bytes.data(),
-                                                                    static_cast<DWORD>(bytes.size()));
+                                                FloorReplaceThroughHandle(floorTarget, bytes.data(),
+                                                                          static_cast<DWORD>(bytes.size()), true);
                                             }},
                                            saveRuns, {knowsFile(target), nullptr, knowsFile(target), nullptr,
                                                       knowsFile(inPlaceTarget)});
