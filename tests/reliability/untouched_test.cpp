@@ -16,7 +16,7 @@ namespace {
 
 const std::string OldBytes = "the old file's bytes\r\n";
 
-// The files of the folder with their bytes; its subfolders are named.
+// The files of the folder with their bytes, leaving out the subfolders named.
 std::map<std::string, std::string> Contents(const TempFolder& place, const std::set<std::string>& subfolders = {})
 {
     std::map<std::string, std::string> contents;
