@@ -72,14 +72,20 @@ void RemoveTree(const std::wstring& folder)
 
 } // namespace
 
+// Named in 8.3 form, the process's id and a count in hex ("012C0001"), so
+// that the name is its own short name. Wine makes a long name's short one
+// from a hash of it: two folders of two tests side by side in the
+// temporary folder could share one ("SCRI~H5B"), and a path through it
+// then led into the other test's folder.
 TempFolder::TempFolder()
 {
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
-    static int counter;
+    static unsigned counter;
     for (;;) {
-        folder_ = std::string(base) + "scrivet-" + std::to_string(GetCurrentProcessId()) + "-"
-            + std::to_string(++counter);
+        char name[16];
+        wsprintfA(name, "%04X%04X", static_cast<unsigned>(GetCurrentProcessId() & 0xFFFF), ++counter & 0xFFFF);
+        folder_ = std::string(base) + name;
         if (CreateDirectoryA(folder_.c_str(), nullptr))
             break;
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
