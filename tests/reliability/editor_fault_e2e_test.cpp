@@ -46,10 +46,6 @@ TEST_F(EditorFaultTest, ADiskThatFillsUpWhileSavingKeepsTheTextAndStillAsks)
     for (int line = 0; line < 2000; ++line)
         text += "line " + std::to_string(line) + " of a document that will not fit\r\n";
     PutOnClipboard(text);
-    // Keys reach the editor only once it has the focus, which Wine gives it
-    // only after activating the window (seen lost on two busy cores).
-    editor.Activate();
-    ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); }));
     PressWithCtrl('V');
     ASSERT_TRUE(WaitUntil([&] { return editor.Text().size() == text.size(); }));
 
@@ -67,8 +63,6 @@ TEST_F(EditorFaultTest, AFileAnotherProgramHoldsCannotBeOpenedOrReplaced)
 {
     std::string path = folder.Path("held.txt");
     HeldFile holder(path, "the other program's bytes");
-    editor.Activate();
-    ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); }));
     TypeText("mine");
 
     PickFromFileMenu('O');

@@ -135,6 +135,10 @@ EditorProcess::EditorProcess(const std::string& program)
     window_ = WaitForWindow({process_.dwProcessId, "SCRIVET", nullptr, nullptr});
     EXPECT_NE(window_, nullptr) << "the main window never appeared";
     Activate();
+    // Keys reach the editor only once it has the focus, which Wine gives it
+    // only after activating the window: on two busy cores a menu's keys
+    // sent before that were typed into the text.
+    WaitUntil([&] { return Focus() == Editor(); });
 }
 
 EditorProcess::~EditorProcess()
