@@ -20,6 +20,14 @@ NameFit NameInCodePage(const wchar_t* name, char* path, DWORD length)
     return NameFit::Exact;
 }
 
+bool NameNoFileHas(const wchar_t* name, char* path, DWORD length)
+{
+    BOOL usedDefault = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, path, static_cast<int>(length), "?",
+                                          &usedDefault);
+    return bytes != 0 && usedDefault;
+}
+
 bool Widen(const char* name, wchar_t* wide, int length)
 {
     return MultiByteToWideChar(CP_ACP, 0, name, -1, wide, length) != 0;

@@ -13,6 +13,12 @@ enum class NameFit { Exact, Unrepresentable, TooLong };
 // the code page holds it exactly.
 NameFit NameInCodePage(const wchar_t* name, char* path, DWORD length);
 
+// A spelling of the name in the code page that names no file, for a
+// document whose name has no spelling there yet (a new name the code page
+// cannot hold): each letter the code page lacks becomes '?', which no
+// file's name may hold. False where it does not fit.
+bool NameNoFileHas(const wchar_t* name, char* path, DWORD length);
+
 // The name in the code page widened: exact, since every character of the
 // code page has its Unicode one. False when it does not fit.
 bool Widen(const char* name, wchar_t* wide, int length);

@@ -22,10 +22,13 @@ void FlushFolderOf(const wchar_t* name)
         return;
     wchar_t folder[MAX_PATH];
     lstrcpynW(folder, name, length + 1);
-    // A folder is opened only with the backup flag; write access is what
-    // its flush asks for.
-    HANDLE handle = FileSystem.CreateFileW(folder, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A folder is opened only with the backup flag. Its flush asks for the
+    // right to add a file to it, no more (MS-FSA 2.1.5.7): a folder that
+    // lets the user only drop files into it refuses the rest of write
+    // access, and the user has just made the save's file there.
+    HANDLE handle = FileSystem.CreateFileW(folder, FILE_ADD_FILE | SYNCHRONIZE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return;
     UniqueFile held(handle);

@@ -41,14 +41,22 @@ struct FileCalls {
     decltype(&::CreateFileW) CreateFileW;
     // What the save and the load ask about files and folders.
     decltype(&::GetFileAttributesA) GetFileAttributesA;
+    decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::FindFirstFileA) FindFirstFileA;
     decltype(&::FindNextFileA) FindNextFileA;
+    // The clean-up's look for what earlier saves left, by the names' own
+    // letters.
+    decltype(&::FindFirstFileW) FindFirstFileW;
+    decltype(&::FindNextFileW) FindNextFileW;
     decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;
     decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
     decltype(&::GetFileSizeEx) GetFileSizeEx;
     decltype(&::SetFilePointerEx) SetFilePointerEx;
     decltype(&::GetFileType) GetFileType;
     QueryFileCall QueryFile;
+    // The pause before a step is tried again: the clock a test of a long
+    // run of such pauses stands in for.
+    decltype(&::Sleep) Sleep;
 };
 
 extern FileCalls FileSystem;

@@ -7,6 +7,7 @@
 #include "document.h"
 #include "file_dialogs.h"
 #include "long_names.h"
+#include "side_files.h"
 
 #include <cderr.h>
 
@@ -85,6 +86,8 @@ void ReportDialogFailure(HWND owner)
 void RefuseName(HWND owner, const wchar_t* name, ShortReach reach, bool open)
 {
     const bool exists = GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
+    // A new name the disk would give no short name the code page holds.
+    const bool noShortName = !open && !exists && reach != ShortReach::Missing;
     const wchar_t* why = reach == ShortReach::NotInCodePage
         ? L"and the short name this disk keeps for the file has letters that setting lacks too"
         : L"and this disk keeps no short name for the file";
@@ -103,8 +106,9 @@ void RefuseName(HWND owner, const wchar_t* name, ShortReach reach, bool open)
     else
         wsprintfW(text,
                   L"Scrivet cannot %s \"%s\": the name has letters (%s) that the Windows setting \"Language for "
-                  L"non-Unicode programs\" does not include.\n\nChoose a name without them.",
-                  open ? L"open" : L"save as", own, letters);
+                  L"non-Unicode programs\" does not include%s.\n\nChoose a name without them.",
+                  open ? L"open" : L"save as", own, letters,
+                  noShortName ? L", and this disk keeps no short name for a new file" : L"");
     MessageBoxW(owner, text, L"Scrivet", MB_OK | MB_ICONWARNING);
 }
 
@@ -128,6 +132,16 @@ BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length, b
     if (reach == ShortReach::Exact) {
         lstrcpyA(path, converted);
         return TRUE;
+    }
+    // A new file of such a name is made by its own letters, and reached by
+    // its short name once it has one: where the disk gives new files short
+    // names the code page holds. Until then the path names no file.
+    if (!open && reach == ShortReach::Missing) {
+        const ShortNames kept = ShortNamesBeside(name);
+        if (kept != ShortNames::None && NameNoFileHas(name, path, length))
+            return TRUE;
+        RefuseName(owner, name, kept == ShortNames::None ? ShortReach::NoShortName : reach, open);
+        return FALSE;
     }
     RefuseName(owner, name, reach, open);
     return FALSE;

@@ -14,6 +14,10 @@ inline bool IsPassingHold(DWORD error, bool accessToo)
         || (accessToo && (error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE));
 }
 
+// The pause before a step is tried again, during which the window still
+// answers what other programs send it (retry.cpp).
+void PauseBeforeRetry(DWORD milliseconds);
+
 // Runs the step until it succeeds, or fails with an error that may not
 // pass, or the waits are over; GetLastError then tells why it failed.
 template <typename Step, typename MayPass>
@@ -26,7 +30,7 @@ bool RetriedWhile(Step step, MayPass mayPass)
             SetLastError(error);
             return false;
         }
-        Sleep(wait);
+        PauseBeforeRetry(wait);
         waited += wait;
         wait = wait < 250 ? wait * 2 : 500;
     }

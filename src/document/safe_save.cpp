@@ -7,6 +7,7 @@
 #include "access_list.h"
 #include "code_page_names.h"
 #include "disk_flush.h"
+#include "file_identity.h"
 #include "file_stamp.h"
 #include "named_streams.h"
 #include "retry.h"
@@ -186,8 +187,9 @@ SaveResult Done(bool saved)
 // it. A file whose write failed is deleted through its handle before it is
 // closed, so that it goes whoever opened it meanwhile, and nothing is left
 // of a failed save; never by name, which may be another program's file by
-// then. Only for a name a side file cannot be made beside: until its
-// folder is flushed, a power cut may leave the name with none of the text.
+// then. Only for a name no side file fits beside, even without the
+// document's name: until its folder is flushed, a power cut may leave the
+// name with none of the text.
 SaveResult WriteNewFile(HWND window, const wchar_t* path, const char* bytes, DWORD length)
 {
     UniqueFile file = OpenFile(path, GENERIC_WRITE | DELETE, 0, CREATE_NEW);
@@ -202,6 +204,18 @@ SaveResult WriteNewFile(HWND window, const wchar_t* path, const char* bytes, DWO
     DeleteThrough(file.get());
     ReportCannotWrite(window);
     return SaveResult::Failed;
+}
+
+// Writes the whole text into the side file and flushes it; where that
+// fails (both copies do not fit), the side file goes, the user is told and
+// the old file stays.
+bool WriteSideFile(HWND window, SideFile& side, const char* bytes, DWORD length)
+{
+    if (WriteNew(side.file.get(), bytes, length))
+        return true;
+    Discard(side);
+    ReportCannotWrite(window);
+    return false;
 }
 
 // Whether the side file took the document's name: the rename answered so,
@@ -228,34 +242,34 @@ bool TookName(HANDLE file, const SavePath& save, bool replace, bool idsTellApart
 SaveResult Settle(HWND window, SideFile& side, const SavePath& save)
 {
     const bool lasting = FlushRenamed(side.file.get(), save.full);
-    side.file.reset();
+    // Before the file is let go: held sharing nothing, the document's own
+    // file cannot be taken for a leftover.
     if (side.metOthers)
-        RemoveLeftovers(save.reach);
+        RemoveLeftovers(save);
+    side.file.reset();
     if (lasting)
         return SaveResult::Saved;
     ReportCannotWrite(window);
     return SaveResult::Unconfirmed;
 }
 
-// A file the code page can reach by name is written whole under a side
-// name, flushed, and then takes its name in a rename that replaces
-// nothing: the name holds nothing or the whole text at every moment, a
-// power cut's too. A file another program made there meanwhile is that
-// program's.
+// A new file is written whole under a side name, flushed, and then takes
+// its name in a rename that replaces nothing: the name holds nothing or
+// the whole text at every moment, a power cut's too. A name the code page
+// cannot hold gets a side file named by its own letters beside it, and is
+// reached by its short name once it has it. A file another program made
+// there meanwhile is that program's.
 SaveResult CreateNew(HWND window, const SavePath& save, const char* bytes, DWORD length)
 {
     SideFile side;
-    if (!CreateSideFile(save.reach, side)) {
+    if (!CreateSideFile(save, side)) {
         if (GetLastError() == ERROR_FILENAME_EXCED_RANGE)
             return WriteNewFile(window, save.full, bytes, length);
         ReportCannotOpen(window);
         return SaveResult::Failed;
     }
-    if (!WriteNew(side.file.get(), bytes, length)) {
-        Discard(side);
-        ReportCannotWrite(window);
+    if (!WriteSideFile(window, side, bytes, length))
         return SaveResult::Failed;
-    }
     if (TookName(side.file.get(), save, false, false))
         return Settle(window, side, save);
     const DWORD error = GetLastError();
@@ -296,7 +310,7 @@ SaveResult Replace(HWND window, const wchar_t* documentName, const SavePath& sav
     if (!Insisted([&] { return ReadWhatItCarries(target.get(), facts, carried); }))
         return Done(WriteInPlace(window, target.get(), bytes, length));
     SideFile side;
-    if (!CreateSideFile(path, side)) {
+    if (!CreateSideFile(save, side)) {
         // A folder that takes no new file, or no room for a longer name:
         // the file can only be saved where it is.
         DWORD error = GetLastError();
@@ -305,12 +319,8 @@ SaveResult Replace(HWND window, const wchar_t* documentName, const SavePath& sav
         ReportCannotWrite(window);
         return SaveResult::Failed;
     }
-    // Where both copies do not fit, the save fails and the old file stays.
-    if (!WriteNew(side.file.get(), bytes, length)) {
-        Discard(side);
-        ReportCannotWrite(window);
+    if (!WriteSideFile(window, side, bytes, length))
         return SaveResult::Failed;
-    }
     // The streams can be reached only by the side file's name, which no
     // other program can take while the save holds the file sharing nothing.
     if (!Insisted([&] { return CarryStreams(save.full, side.name); }) || !GiveWhatItCarries(side, carried)) {
@@ -348,11 +358,11 @@ SaveResult Replace(HWND window, const wchar_t* documentName, const SavePath& sav
 SaveResult SaveSafely(HWND window, const SavePath& document, const char* bytes, DWORD length)
 {
     const wchar_t* documentName = document.full;
-    // A file the code page can reach by no name: a new one is made under its
-    // long name; one that is there cannot be saved to.
+    // A file the code page can reach by no name: a new one is made beside
+    // its long name; one that is there cannot be saved to.
     if (document.reach[0] == '\0') {
         if (document.missing)
-            return WriteNewFile(window, document.full, bytes, length);
+            return CreateNew(window, document, bytes, length);
         ReportCannotOpen(window);
         return SaveResult::Failed;
     }

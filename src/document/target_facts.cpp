@@ -19,7 +19,7 @@ namespace {
 void LearnWhereItLeads(const SavePath& path, HANDLE file, TargetFacts& facts)
 {
     WidePath finalFile;
-    switch (PlaceOf(file, path.reach, FileNamePart(path.full), path.full, finalFile)) {
+    switch (PlaceOf(file, path.full, finalFile)) {
     case Place::Unknown:
         facts.whereUnknown = !CannotBeHad(GetLastError());
         return;

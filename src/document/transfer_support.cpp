@@ -8,10 +8,10 @@ UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposi
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
-UniqueFile OpenFile(const wchar_t* path, DWORD access, DWORD sharing, DWORD disposition)
+UniqueFile OpenFile(const wchar_t* path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags)
 {
     HANDLE file = FileSystem.CreateFileW(path, access, sharing, nullptr, disposition,
-                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS | flags, nullptr);
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
@@ -90,9 +90,9 @@ UniqueFile OpenToAskAbout(const char* path, DWORD flags)
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
-UniqueFile OpenToAskAbout(const wchar_t* path)
+UniqueFile OpenToAskAbout(const wchar_t* path, DWORD flags)
 {
     HANDLE file = FileSystem.CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr);
+                                         OPEN_EXISTING, flags, nullptr);
     return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }

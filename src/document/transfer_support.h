@@ -21,7 +21,7 @@ using UniqueBuffer = std::unique_ptr<char, HeapReleaser>;
 
 UniqueFile OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags = 0);
 // The same by a name the code page may not hold.
-UniqueFile OpenFile(const wchar_t* path, DWORD access, DWORD sharing, DWORD disposition);
+UniqueFile OpenFile(const wchar_t* path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags = 0);
 UniqueBuffer AllocateTransferBuffer(DWORD size);
 
 // The transfer's messages and questions, owned by the window, with the
@@ -59,4 +59,4 @@ const wchar_t* FileNamePart(const wchar_t* path);
 // Opens a file or folder only to ask about it (access 0), whoever else
 // has it open; empty when it cannot be opened.
 UniqueFile OpenToAskAbout(const char* path, DWORD flags = 0);
-UniqueFile OpenToAskAbout(const wchar_t* path);
+UniqueFile OpenToAskAbout(const wchar_t* path, DWORD flags = 0);

@@ -44,22 +44,20 @@ TEST_F(CodePageTest, ValidTextOpensWithoutAWordAndIsSavedByteForByte)
     EXPECT_EQ(ReadBytes(path), ShiftJis);
 }
 
-// A new name the Japanese code page lacks is refused, as under any other
-// code page.
-TEST_F(CodePageTest, ANameTheCodePageLacksIsRefused)
+// A new name the Japanese code page lacks is made by its own letters and
+// reached by its short name, as under any other code page.
+TEST_F(CodePageTest, ANewNameTheCodePageLacksIsMadeAndReachedByItsShortName)
 {
     EditedDocument(folder.Path("mine.txt"), "mine");
-    const Snapshot before = Document();
-    robot.ChooseFile(Widened(folder.Path("")) + L"\x0141odz.txt");
-    robot.Press(IDOK);
+    const std::wstring file = Widened(folder.Path("")) + L"\x0141odz.txt";
+    robot.ChooseFile(file);
 
-    EXPECT_EQ(FileSaveAs(window), 0);
+    EXPECT_EQ(FileSaveAs(window), 1);
 
-    EXPECT_EQ(robot.Last().wideText,
-              L"Scrivet cannot save as \"\x0141odz.txt\": the name has letters (\x0141) that the Windows setting "
-              L"\"Language for non-Unicode programs\" does not include.\n\nChoose a name without them.");
-    EXPECT_EQ(Document(), before);
-    EXPECT_TRUE(folder.Names().empty());
+    EXPECT_EQ(UnicodeCaption(window), file + L" - Scrivet");
+    EXPECT_NE(std::string(DocumentPath).find('~'), std::string::npos) << "a short name: " << DocumentPath;
+    EXPECT_EQ(folder.Names().size(), 1u) << "the file alone";
+    EXPECT_EQ(ReadBytes(file), "mine");
 }
 
 // Files named with Japanese letters, which the code page holds, and with

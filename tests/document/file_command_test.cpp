@@ -667,9 +667,10 @@ DWORD WINAPI ShortNamesOutsideTheCodePage(LPCWSTR name, LPWSTR shortName, DWORD 
 // The ANSI dialogs would turn each of these names into another by "best
 // fit": a plain letter for a look-alike, a real separator or colon for a
 // look-alike one, a question mark for a character the code page lacks.
-// A name that is no file's has no short name to reach it by, nor has a
+// A name that is no file's has no short name to open it by, nor has a
 // file on a volume that keeps none: each is refused with a word on which
-// letters, and no file is touched.
+// letters, and no file is touched. (A new file of such a name is made:
+// the next test.)
 TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
 {
     const std::wstring root = Widened(folder.Path("")), two = root + L"one\\two\\";
@@ -700,6 +701,8 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
     const FileCalls real = FileSystem;
     for (const Case& c : cases) {
         for (bool open : {true, false}) {
+            if (!open && c.shortNames == ShortNames::Made)
+                continue;
             SCOPED_TRACE(std::string(open ? "Open " : "Save As ") + std::to_string(&c - cases));
             if (c.shortNames == ShortNames::None)
                 FileSystem.GetShortPathNameW = NoShortNames;
@@ -725,6 +728,81 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
             EXPECT_EQ(Document(), before);
             EXPECT_TRUE(TreeContents(top) == files) << "no file made or changed";
         }
+    }
+}
+
+// A new name the code page cannot hold is made by its own letters where the
+// disk gives new files short names the code page holds: the file takes
+// the name whole, and the document is reached by its short name from then
+// on. What "best fit" would turn into a path elsewhere (a look-alike
+// separator) or a stream (a look-alike colon) is a file of exactly that
+// name, and nothing else in the tree changes. On a disk that gives no
+// such short name the name is refused, and nothing is left.
+TEST_F(FileCommandTest, ANewNameTheCodePageCannotHoldIsMadeWhereTheDiskGivesItAShortName)
+{
+    const std::wstring root = Widened(folder.Path("")), two = root + L"one\\two\\";
+    CreateDirectoryW((root + L"one").c_str(), nullptr);
+    CreateDirectoryW((root + L"one\\two").c_str(), nullptr);
+    WriteBytes(two + L"Lodz.txt", "the plain-letter file");
+    WriteBytes(root + L"victim.txt", "outside the folder");
+    WriteBytes(two + L"x", "a file whose stream a colon would name");
+    struct Case {
+        std::wstring name;  // in the folder two
+        ShortNames shortNames = ShortNames::Made;
+    };
+    const Case cases[] = {
+        {L"\x0141\xF3" L"d\x017A.txt"},
+        {L"\x65E5\x672C.txt"},
+        {L"a\xFF3C..\xFF3C..\xFF3Cvictim.txt"},
+        {L"x\xFF1Astream.txt"},
+        {L"\x0141\xF3" L"d\x017A.txt", ShortNames::None},
+        {L"\x0141\xF3" L"d\x017A.txt", ShortNames::OutsideTheCodePage},
+    };
+    const std::wstring top = root.substr(0, root.size() - 1);
+    const auto files = TreeContents(top);
+    const FileCalls real = FileSystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        const std::wstring file = two + c.name;
+        PutEditorText(window, "");
+        EditedDocument(folder.Path("mine.txt"), "my text");
+        const Snapshot before = Document();
+        if (c.shortNames == ShortNames::None)
+            FileSystem.GetShortPathNameW = NoShortNames;
+        if (c.shortNames == ShortNames::OutsideTheCodePage)
+            FileSystem.GetShortPathNameW = ShortNamesOutsideTheCodePage;
+        robot.ChooseFile(file);
+        if (c.shortNames != ShortNames::Made)
+            robot.Press(IDOK);
+
+        const int saved = FileSaveAs(window);
+
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        if (c.shortNames != ShortNames::Made) {
+            EXPECT_EQ(saved, 0);
+            EXPECT_EQ(robot.Last().wideText,
+                      L"Scrivet cannot save as \"" + c.name + L"\": the name has letters (\x0141, \x017A) that the "
+                      L"Windows setting \"Language for non-Unicode programs\" does not include, and this disk keeps "
+                      L"no short name for a new file.\n\nChoose a name without them.");
+            EXPECT_EQ(Document(), before);
+            EXPECT_TRUE(TreeContents(top) == files) << "nothing left";
+            DocumentModified = 0;
+            continue;
+        }
+        EXPECT_EQ(saved, 1);
+        EXPECT_EQ(UnicodeCaption(window), file + L" - Scrivet");
+        EXPECT_NE(std::string(DocumentPath).find('~'), std::string::npos) << "a short name: " << DocumentPath;
+        TypeAtTheEnd(" and more");
+        EXPECT_EQ(FileSave(window), 1) << "saved again, by its short name, asking nothing";
+        robot.ExpectScriptDone();
+
+        auto expected = files;
+        expected[file] = "my text and more";
+        EXPECT_TRUE(TreeContents(top) == expected) << "the file under its own name, nothing else changed";
+        EXPECT_EQ(UnicodeCaption(window), file + L" - Scrivet");
+        EXPECT_EQ(DocumentModified, 0);
+        DeleteFileW(file.c_str());
     }
 }
 

@@ -222,6 +222,9 @@ void InstallFaultyCalls()
     Install<15>(FileSystem.GetFileAttributesA, "GetFileAttributesA", NoAttributes);
     Install<16>(FileSystem.FindFirstFileA, "FindFirstFileA", NoHandle);
     Install<17>(FileSystem.FindNextFileA, "FindNextFileA", No);
+    Install<23>(FileSystem.FindFirstFileW, "FindFirstFileW", NoHandle);
+    Install<24>(FileSystem.FindNextFileW, "FindNextFileW", No);
+    Install<25>(FileSystem.GetFileAttributesW, "GetFileAttributesW", NoAttributes);
     FileSystem.GetFileInformationByHandleEx = FaultyInformation;
     Install<19>(FileSystem.GetFileInformationByHandle, "GetFileInformationByHandle", No);
     Install<20>(FileSystem.GetFileSizeEx, "GetFileSizeEx", No);

@@ -151,20 +151,20 @@ TEST_F(UntouchedTest, ALinkNamedLikeASideFileNeverCostsTheFileItLeadsTo)
 // stand-in opens as Windows does, and shows what it opened for the link
 // itself as a link: the clean-up opens the name as what it is, and never
 // the file it leads to.
-std::string LinkPath;
+std::wstring LinkPath;
 HANDLE LinkItself = INVALID_HANDLE_VALUE;
 bool LinkTargetOpenedToDelete;
 
-HANDLE WINAPI OpeningLinksAsWindowsDoes(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+HANDLE WINAPI OpeningLinksAsWindowsDoes(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
                                         DWORD disposition, DWORD flags, HANDLE model)
 {
-    if (LinkPath != name || disposition != OPEN_EXISTING)
-        return CreateFileA(name, access, sharing, security, disposition, flags, model);
+    if (lstrcmpiW(LinkPath.c_str(), name) != 0 || disposition != OPEN_EXISTING)
+        return CreateFileW(name, access, sharing, security, disposition, flags, model);
     if (!(flags & FILE_FLAG_OPEN_REPARSE_POINT)) {
         LinkTargetOpenedToDelete = LinkTargetOpenedToDelete || (access & DELETE) != 0;
-        return CreateFileA(name, access, sharing, security, disposition, flags, model);
+        return CreateFileW(name, access, sharing, security, disposition, flags, model);
     }
-    LinkItself = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security, disposition,
+    LinkItself = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security, disposition,
                              flags, model);
     return LinkItself;
 }
@@ -188,10 +188,10 @@ TEST_F(UntouchedTest, TheCleanUpOpensALinkNamedLikeASideFileAsTheLinkItself)
     WriteBytes(place.Path("notes.txt"), OldBytes);
     WriteBytes(place.Path("victim.txt"), "the victim's own bytes");
     MakeLinuxSymlink(place.Path(""), "victim.txt", link);
-    LinkPath = place.Path(link);
+    LinkPath = Widened(place.Path(link));
     LinkItself = INVALID_HANDLE_VALUE;
     LinkTargetOpenedToDelete = false;
-    FileSystem.CreateFileA = OpeningLinksAsWindowsDoes;
+    FileSystem.CreateFileW = OpeningLinksAsWindowsDoes;
     FileSystem.GetFileInformationByHandleEx = LinksShownAsLinks;
 
     Save(place.Path("notes.txt"), "the new text");
@@ -243,6 +243,48 @@ TEST_F(UntouchedTest, LeftoversGoWithTheNextSaveAndAFileInUseStays)
                                                                    {longName, "the long name's new text"},
                                                                    {live, "a save that runs"},
                                                                    {liveBare, "a save of the long name that runs"}}));
+}
+
+// In a folder so deep that a side name has no room for the document's own
+// name, a side name is the bare form "~scrivet-save-N.tmp"; a document of
+// such a name (a leftover the user opened to get its text back, or a new
+// file named so beside one) is still the user's file, never a side file
+// nor a leftover of its own save.
+TEST_F(UntouchedTest, ADocumentNamedLikeABareSideNameIsNeverItsOwnLeftover)
+{
+    struct Case {
+        const char* name;
+        bool opened;  // the document is there and opened first; else a new file
+    };
+    const Case cases[] = {
+        {"a leftover opened and saved", true},
+        {"a new file named so beside a leftover", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::string deep(230 - place.Path("").size() - 1, 'd');
+        ASSERT_TRUE(CreateDirectoryA(place.Path(deep).c_str(), nullptr));
+        const std::string folder = place.Path(deep) + "\\";
+        const std::string leftover = "~scrivet-save-1.tmp", own = c.opened ? leftover : "~scrivet-save-2.tmp";
+        ASSERT_GT(folder.size() + own.size() + lstrlenA(".~scrivet-save-1.tmp"), static_cast<size_t>(MAX_PATH - 1));
+        WriteBytes(folder + leftover, "the text an interrupted save left");
+        lstrcpyA(DocumentPath, (folder + own).c_str());
+        if (c.opened) {
+            ASSERT_EQ(LoadDocument(window, EDITOR_ID), 1);
+        }
+        PutEditorText(window, "the user's new text");
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+
+        EXPECT_EQ(NamesIn(place.Path(deep)), std::vector<std::string>{own}) << "nothing of the save's own beside it";
+        if (Exists(folder + own)) {
+            EXPECT_EQ(ReadBytes(folder + own), "the user's new text");
+        }
+        DeleteFileA((folder + own).c_str());
+        DeleteFileA((folder + leftover).c_str());
+        RemoveDirectoryA(place.Path(deep).c_str());
+    }
 }
 
 // The save's file shares nothing while it is written, and
