@@ -710,4 +710,185 @@ TEST_F(ReplaceStepTest, AScannerThatOpensEachNewFileCostsNoSaveAndLeavesNothingB
     EXPECT_EQ(place.Names(), std::vector<std::string>{"notes.txt"}) << "once the scanner has let go";
 }
 
+// A folder that lets the user add files to it and nothing more (a shared
+// "drop" folder) refuses an open of it that asks for more; the folder is
+// opened for what its flush needs, and flushed, after a new file and
+// after a file replaced.
+HANDLE FolderOpened = INVALID_HANDLE_VALUE;
+bool FolderFlushed;
+
+HANDLE WINAPI DropFolder(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                         DWORD disposition, DWORD flags, HANDLE model)
+{
+    const DWORD attributes = GetFileAttributesW(name);
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const DWORD more = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES | FILE_ADD_SUBDIRECTORY
+        | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
+    if (folder && (access & more)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE opened = CreateFileW(name, access, sharing, security, disposition, flags, model);
+    if (folder && (access & FILE_ADD_FILE))
+        FolderOpened = opened;
+    return opened;
+}
+
+BOOL WINAPI NotingFolderFlushes(HANDLE file)
+{
+    FolderFlushed = FolderFlushed || (file == FolderOpened && file != INVALID_HANDLE_VALUE);
+    return FlushFileBuffers(file);
+}
+
+TEST_F(ReplaceStepTest, AFolderThatLetsTheUserOnlyAddFilesIsFlushedAllTheSame)
+{
+    for (const TargetCase& c : {Targets[0], Targets[1]}) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        SaveOver(place, c.target, "the new text");
+        FolderOpened = INVALID_HANDLE_VALUE;
+        FolderFlushed = false;
+        FileSystem.CreateFileW = DropFolder;
+        FileSystem.FlushFileBuffers = NotingFolderFlushes;
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+
+        FileSystem = real;
+        EXPECT_TRUE(FolderFlushed) << "the folder holding the new name flushed";
+        EXPECT_EQ(ReadBytes(place.Path("target.txt")), "the new text");
+    }
+}
+
+// A network that drops for a moment again and again: every rename,
+// attribute change, name query and flush after the rename fails several
+// times before it passes, and a save's tries go on together for seconds,
+// longer over a file than the five after which Windows takes a window
+// that has not looked at its messages for hung. Before each pause the window has
+// looked at its messages: a message another thread sent it at the pause
+// before has been answered. The clock of the pauses is a stand-in, so the
+// save takes no real time to wait.
+const int FailuresAStep = 8;
+int CallsFailed;
+HWND Looker;
+HANDLE SendNext;
+volatile LONG Answered, Stop;
+int Pauses, PausesUnlooked;
+DWORD Waited, LongestPause;
+
+bool FailsThisTime()
+{
+    if (CallsFailed < FailuresAStep) {
+        ++CallsFailed;
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return true;
+    }
+    CallsFailed = 0;
+    return false;
+}
+
+BOOL WINAPI DroppingFlushesAfterTheRename(HANDLE file)
+{
+    return Renamed && FailsThisTime() ? FALSE : FlushFileBuffers(file);
+}
+
+BOOL WINAPI DroppingRenames(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    if (FailsThisTime())
+        return FALSE;
+    const BOOL done = SetFileInformationByHandle(file, kind, information, size);
+    Renamed = Renamed || (done && IsRename(kind));
+    return done;
+}
+
+DWORD WINAPI DroppingShortNames(LPCWSTR name, LPWSTR shortName, DWORD room)
+{
+    return FailsThisTime() ? 0 : GetShortPathNameW(name, shortName, room);
+}
+
+DWORD WINAPI DroppingFinalPaths(HANDLE file, LPWSTR path, DWORD room, DWORD flags)
+{
+    return FailsThisTime() ? 0 : GetFinalPathNameByHandleW(file, path, room, flags);
+}
+
+LRESULT CALLBACK CountingAnswers(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP) {
+        InterlockedIncrement(&Answered);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Another program's thread: sends the window a message each time it is
+// told to, and waits for the answer.
+DWORD WINAPI Sender(void*)
+{
+    while (WaitForSingleObject(SendNext, INFINITE) == WAIT_OBJECT_0 && !Stop)
+        SendMessageA(Looker, WM_APP, 0, 0);
+    return 0;
+}
+
+// The pause: the message sent at the pause before must have been answered
+// by now; another is sent, and this waits until it is there to be
+// answered.
+VOID WINAPI PauseOnTheClock(DWORD milliseconds)
+{
+    if (Answered < Pauses)
+        ++PausesUnlooked;
+    ++Pauses;
+    Waited += milliseconds;
+    LongestPause = milliseconds > LongestPause ? milliseconds : LongestPause;
+    Answered = Pauses - 1;
+    SetEvent(SendNext);
+    for (int i = 0; i < 5000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i)
+        Sleep(1);
+}
+
+TEST_F(ReplaceStepTest, ANetworkThatDropsAgainAndAgainNeverLeavesTheWindowLookingHung)
+{
+    for (const TargetCase& c : {Targets[0], Targets[1]}) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        SaveOver(place, c.target, "the new text");
+        WNDCLASSA looks = {};
+        looks.lpfnWndProc = CountingAnswers;
+        looks.hInstance = GetModuleHandleA(nullptr);
+        looks.lpszClassName = "ScrivetTestLooker";
+        RegisterClassA(&looks);
+        Looker = CreateWindowExA(0, "ScrivetTestLooker", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(Looker, nullptr);
+        SendNext = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        Stop = 0;
+        Answered = 0;
+        Pauses = PausesUnlooked = 0;
+        Waited = LongestPause = 0;
+        CallsFailed = 0;
+        HANDLE sender = CreateThread(nullptr, 0, Sender, nullptr, 0, nullptr);
+        Renamed = false;
+        FileSystem.SetFileInformationByHandle = DroppingRenames;
+        FileSystem.FlushFileBuffers = DroppingFlushesAfterTheRename;
+        FileSystem.GetShortPathNameW = DroppingShortNames;
+        FileSystem.GetFinalPathNameByHandleW = DroppingFinalPaths;
+        FileSystem.Sleep = PauseOnTheClock;
+
+        const int stored = StoreDocument(window, EDITOR_ID);
+
+        FileSystem = real;
+        Stop = 1;
+        SetEvent(SendNext);
+        MSG message;
+        while (WaitForSingleObject(sender, 10) == WAIT_TIMEOUT)
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        CloseHandle(sender);
+        CloseHandle(SendNext);
+        DestroyWindow(Looker);
+        EXPECT_GT(Waited, c.target == Target::Plain ? 5000u : 3000u) << "seconds of tries";
+        EXPECT_LE(LongestPause, 1000u);
+        EXPECT_EQ(PausesUnlooked, 0) << "of " << Pauses << " pauses";
+        EXPECT_EQ(stored, 1) << "every step passed in the end";
+        EXPECT_EQ(ReadBytes(place.Path("target.txt")), "the new text");
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"target.txt"});
+    }
+}
+
 } // namespace
