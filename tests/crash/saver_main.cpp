@@ -4,9 +4,14 @@
 // Usage: saver [--opened] TARGET TEXT-FILE [SAID-FILE]
 // With --opened the target is opened first, as File Open does, so the save
 // is a Save of an opened file; without it, a Save As to the name. SAID-FILE
-// is made once the save has answered success.
+// is made once the save has answered success. The target may have letters
+// the code page lacks: it is named as the Save dialog names it.
+#include "code_page_names.h"
 #include "document.h"
 #include "editor_window.h"
+#include "long_names.h"
+
+#include <shellapi.h>
 
 #include <string>
 
@@ -32,6 +37,19 @@ std::string FileBytes(const char* path)
     return bytes;
 }
 
+// Names the document as the Save dialog does: by the name itself where
+// the code page holds it, else by its short name, else (a new name) by a
+// spelling that names no file until the save has made it.
+bool NameTarget(const wchar_t* target)
+{
+    char path[MAX_PATH];
+    if (NameInCodePage(target, path, MAX_PATH) != NameFit::Exact && ShortForm(target, path, MAX_PATH) != ShortReach::Exact
+        && !NameNoFileHas(target, path, MAX_PATH))
+        return false;
+    NameDocument(path, target);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,11 +61,14 @@ int main(int argc, char** argv)
     }
     if (argc != 3 && argc != 4)
         return 2;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     HWND window = CreateEditorWindow();
-    if (!window)
+    if (!window || !wide || count < 2)
         return 3;
     SetWindowsHookExA(WH_CBT, AnswerMessages, nullptr, GetCurrentThreadId());
-    lstrcpynA(DocumentPath, argv[1], MAX_PATH);
+    if (!NameTarget(wide[count - argc + 1]))
+        return 3;
     if (opened && !LoadDocument(window, EDITOR_ID))
         return 4;
     PutEditorText(window, FileBytes(argv[2]));
