@@ -161,9 +161,13 @@ BOOL RunFileDialog(bool open, HWND owner, char* path, DWORD length, wchar_t* cho
         return FALSE;
     if (length > MAX_PATH)
         length = MAX_PATH;
-    // The file's own name, not the short one the program may reach it by.
+    // The file's own name, not the short one the program may reach it by
+    // (nor the spelling of a new name that has none yet).
     wchar_t name[MAX_PATH];
-    LongName(path, name);
+    if (path == DocumentPath)
+        lstrcpynW(name, DocumentName(), MAX_PATH);
+    else
+        LongName(path, name);
     OPENFILENAMEW record;
     PrepareFileDialog(record, owner, name, length);
     record.lpstrTitle = title;
