@@ -21,8 +21,69 @@ bool StampInsisted(HANDLE file, FileStamp& stamp)
     return Insisted([&] { return StampOf(file, stamp); });
 }
 
-// Asks again where another answer may come (a network that drops for a
+// FNV-1a over 64 bits: enough to tell another program's text of the same
+// length from ours, which nobody chooses to collide with.
+const ULONGLONG HashStart = 14695981039346656037ULL;
+
+ULONGLONG HashOn(ULONGLONG hash, const char* bytes, DWORD length)
+{
+    for (DWORD i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ULL;
+    return hash;
+}
+
+// What the held file holds now, read from its start; its position is put
+// back at the start after.
+bool ContentOf(HANDLE file, ULONGLONG& hash)
+{
+    const DWORD room = 64 * 1024;
+    UniqueBuffer buffer = AllocateTransferBuffer(room);
+    LARGE_INTEGER start = {};
+    if (!buffer || !FileSystem.SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        return false;
+    hash = HashStart;
+    DWORD read = 0;
+    do {
+        if (!FileSystem.ReadFile(file, buffer.get(), room, &read, nullptr))
+            return false;
+        hash = HashOn(hash, buffer.get(), read);
+    } while (read == room);
+    return FileSystem.SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
+}
+
+// Where the time tells moments, the same stamp is the same file; else only
+// the same bytes are (another program's text of the same length, written
+// within the time's step, has the same stamp).
+bool HoldsWhatItHeld(HANDLE held, const FileStamp& now)
+{
+    if (TimeTellsMoments(now))
+        return true;
+    ULONGLONG content = 0;
+    return DocumentFile.contentKnown && ContentOf(held, content) && content == DocumentFile.content;
+}
+
 } // namespace
+
+bool TimeTellsMoments(const FileStamp& stamp)
+{
+    // By the system's own conversion, which keeps whole milliseconds (a
+    // division of the 64-bit time would bring in the C runtime's).
+    FILETIME time, back;
+    time.dwLowDateTime = static_cast<DWORD>(stamp.written);
+    time.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(stamp.written) >> 32);
+    SYSTEMTIME parts;
+    if (!FileTimeToSystemTime(&time, &parts) || !SystemTimeToFileTime(&parts, &back))
+        return true;
+    return back.dwLowDateTime != time.dwLowDateTime || back.dwHighDateTime != time.dwHighDateTime
+        || parts.wMilliseconds % 10 != 0;
+}
+
+void NoteContent(FileStamp& stamp, const char* bytes, DWORD length)
+{
+    stamp.contentKnown = !TimeTellsMoments(stamp);
+    if (stamp.contentKnown)
+        stamp.content = HashOn(HashStart, bytes, length);
+}
 
 bool SameStamp(const FileStamp& one, const FileStamp& other)
 {
@@ -52,11 +113,12 @@ void RememberDocumentFile(const wchar_t* name, const FileStamp& stamp)
 
 // Once every handle of the save is closed (a file system may set the time
 // as the last one closes).
-void RememberDocumentFileAt(const wchar_t* name)
+void RememberDocumentFileAt(const wchar_t* name, const char* bytes, DWORD length)
 {
     UniqueFile held = OpenToAskAbout(name);
     FileStamp stamp;
     if (held && StampInsisted(held.get(), stamp)) {
+        NoteContent(stamp, bytes, length);
         RememberDocumentFile(name, stamp);
         return;
     }
@@ -84,7 +146,7 @@ bool MayWriteOver(HWND window, const wchar_t* documentName, HANDLE held)
     // A stamp that cannot be read at all counts as a change.
     FileStamp now;
     const bool read = StampInsisted(held, now);
-    if (read && DocumentFileKnown == Known::File && SameStamp(now, DocumentFile))
+    if (read && DocumentFileKnown == Known::File && SameStamp(now, DocumentFile) && HoldsWhatItHeld(held, now))
         return true;
     // The question is no wait: it shows the arrow; the save goes on with
     // the wait cursor.

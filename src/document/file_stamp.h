@@ -13,7 +13,22 @@ struct FileStamp {
     LONGLONG size;
     LONGLONG written;
     ULONGLONG index;
+    // What the file held, where its time cannot tell a change within a
+    // moment (NoteContent).
+    ULONGLONG content = 0;
+    bool contentKnown = false;
 };
+
+// Whether the file's last-write time tells a change made a moment after
+// another: FAT keeps it in steps of two seconds, many shares and drivers
+// (exFAT's here) in whole seconds; a time of whole hundredths of a second
+// is taken for such a step.
+bool TimeTellsMoments(const FileStamp& stamp);
+
+// Keeps in the stamp a hash of what the file holds (the bytes given) where
+// its time cannot tell a change of the same length a moment later: no copy
+// of the text, and nothing at all where the time can tell.
+void NoteContent(FileStamp& stamp, const char* bytes, DWORD length);
 
 // The same size and time, and the same file where both indexes mean one.
 bool SameStamp(const FileStamp& one, const FileStamp& other);
@@ -25,9 +40,9 @@ bool StampOf(HANDLE file, FileStamp& stamp);
 // or a name just chosen in the Save dialog (whose replace question has been
 // asked).
 void RememberDocumentFile(const wchar_t* name, const FileStamp& stamp);
-// After a save: the file now under the name, or, where it cannot be asked
-// about, that no file of the program's own is known there.
-void RememberDocumentFileAt(const wchar_t* name);
+// After a save of the bytes: the file now under the name, or, where it
+// cannot be asked about, that no file of the program's own is known there.
+void RememberDocumentFileAt(const wchar_t* name, const char* bytes, DWORD length);
 // After a failed save: what was known of the file stays; where nothing was
 // (a name just chosen), no file of the program's own is there, and a file
 // found there at the next save is another program's.
@@ -38,5 +53,7 @@ void ForgetDocumentFile();
 // document's name: where another program changed or made it since the
 // program last read or wrote it, or its stamp cannot be read, the user is
 // asked, the file still held (so no other change lands while the question
-// is up). The version the user agreed to replace is asked about no more.
+// is up). Where the file's time cannot tell a moment, the same stamp is
+// taken for no change only where the file holds what it held. The version
+// the user agreed to replace is asked about no more.
 bool MayWriteOver(HWND window, const wchar_t* documentName, HANDLE held);

@@ -73,6 +73,7 @@ int LoadDocument(HWND window, int editorId)
     // The editor shows the text up to the first NUL, if the file has one;
     // the user is told, since a save would drop the rest.
     buffer.get()[bytesRead] = '\0';
+    NoteContent(stamp, buffer.get(), bytesRead);
     const bool cutAtNul = static_cast<DWORD>(lstrlenA(buffer.get())) < bytesRead;
     bool untouched = false;
     if (!ShowInEditor(window, editorId, std::move(buffer), stamp, untouched)) {
@@ -118,7 +119,7 @@ int StoreDocument(HWND window, int editorId)
     SavePathOf(path.full, saved);
     if (saved.reach[0] != '\0')
         NameDocument(saved.reach, saved.full);
-    RememberDocumentFileAt(saved.full);
+    RememberDocumentFileAt(saved.full, buffer.get(), length);
     // Text typed while a question was up is the user's, not the stored one.
     if (replaced && EditorChanges == changes)
         ShowStoredText(window, editorId, buffer.get());

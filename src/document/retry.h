@@ -57,6 +57,23 @@ inline bool IsMoment(DWORD error)
         || error == ERROR_SEM_TIMEOUT || error == ERROR_NETWORK_BUSY;
 }
 
+// A refusal that no other try will change: the disk keeps none of what was
+// asked (FAT keeps no access list, a driver may keep no attributes), or
+// the user may not have it.
+inline bool IsLastingRefusal(DWORD error)
+{
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION
+        || error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_ACCESS_DENIED;
+}
+
+// For what a save gives its new file: any failure but a lasting refusal
+// may pass.
+template <typename Step>
+bool TriedUnlessRefused(Step step)
+{
+    return RetriedWhile(step, [](DWORD error) { return !IsLastingRefusal(error); });
+}
+
 // For what puts an old file back as it was: any failure may pass (a
 // network that drops for a moment, a disk that answers late).
 template <typename Step>

@@ -26,36 +26,61 @@ struct Carried {
     DWORD attributes = 0;
     LARGE_INTEGER created = {};
     Access access;
+    bool accessKept = true;  // the disk keeps access lists
 };
+
+// What the old file has that the new one must have too: without them it
+// would show where it was hidden, or be indexed where it was not.
+const DWORD OwnAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 bool ReadWhatItCarries(HANDLE target, const TargetFacts& facts, Carried& carried)
 {
     // The archive bit tells backup programs that the file changed.
-    carried.attributes =
-        (facts.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED))
-        | FILE_ATTRIBUTE_ARCHIVE;
+    carried.attributes = (facts.attributes & OwnAttributes) | FILE_ATTRIBUTE_ARCHIVE;
     carried.created = facts.created;
-    return ReadAccess(target, carried.access);
+    // A disk that keeps no access list has none to carry; one the user may
+    // not read is not one the new file may go without.
+    carried.accessKept = ReadAccess(target, carried.access);
+    const DWORD error = GetLastError();
+    return carried.accessKept || (IsLastingRefusal(error) && error != ERROR_ACCESS_DENIED);
+}
+
+// Whether the new file has the attributes of the old one's own that it
+// must have: where the disk refused them for good, it may have them all
+// the same (none to give), or keep none at all.
+bool HasOwnAttributes(const SideFile& side, const Carried& carried)
+{
+    FILE_BASIC_INFO now;
+    const DWORD needed = carried.attributes & OwnAttributes;
+    return needed == 0
+        || (FileSystem.GetFileInformationByHandleEx(side.file.get(), FileBasicInfo, &now, sizeof now)
+            && (now.FileAttributes & needed) == needed);
 }
 
 // Each step that fails is tried again for a while (a network that drops
-// for a moment): only what cannot be given at all sends the save in place.
+// for a moment), but not one the disk refuses for good: what it cannot
+// keep at all (the archive bit, a creation time, an access list) the old
+// file had none of there. Only what the old file has and the new one
+// would lack sends the save in place.
 bool GiveWhatItCarries(const SideFile& side, const Carried& carried)
 {
     FILE_BASIC_INFO basic = {};
     basic.CreationTime = carried.created;
     basic.FileAttributes = carried.attributes;
-    if (!Insisted([&] {
+    if (!TriedUnlessRefused([&] {
             return FileSystem.SetFileInformationByHandle(side.file.get(), FileBasicInfo, &basic, sizeof basic);
-        }))
+        })
+        && (!IsLastingRefusal(GetLastError()) || !HasOwnAttributes(side, carried)))
         return false;
+    if (!carried.accessKept)
+        return true;
     // A list is given only where the new file's own differs: giving one
     // rewrites it (under Wine, into the Linux file's mode, 644 into 775).
     // A file made where the access list may not be set cannot be given one.
     Access own;
-    if (Insisted([&] { return ReadAccess(side.file.get(), own); }) && SameAccess(own, carried.access))
+    if (TriedUnlessRefused([&] { return ReadAccess(side.file.get(), own); }) && SameAccess(own, carried.access))
         return true;
-    return side.mayGiveAccess && Insisted([&] { return GiveAccess(side.file.get(), carried.access); });
+    return side.mayGiveAccess && TriedUnlessRefused([&] { return GiveAccess(side.file.get(), carried.access); });
 }
 
 bool SeekTo(HANDLE file, LARGE_INTEGER position)

@@ -982,6 +982,73 @@ TEST_F(FileCommandTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSay
     }
 }
 
+// A disk whose clock keeps two-second steps, as FAT's does: another
+// program's text of the same length written within the step after an
+// open or a save leaves the file's stamp as it was, and is asked about all
+// the same, No keeping it; the same bytes written again are no change; a
+// text written after the step is asked about as on any disk.
+BOOL WINAPI TwoSecondClock(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    if (!GetFileInformationByHandleEx(file, kind, information, size))
+        return FALSE;
+    if (kind == FileBasicInfo) {
+        LARGE_INTEGER& written = static_cast<FILE_BASIC_INFO*>(information)->LastWriteTime;
+        written.QuadPart -= written.QuadPart % 20000000;
+    }
+    return TRUE;
+}
+
+TEST_F(FileCommandTest, AChangeWithinTheStepOfTheDisksClockIsAskedAbout)
+{
+    struct Case {
+        const char* name;
+        bool savedFirst;     // their write comes after a save of ours, not after the open
+        const char* theirs;  // as long as what the file held
+        const char* time;    // the file's time after their write
+        bool asked;
+    };
+    const Case cases[] = {
+        {"another text after the open, within the step", false, "THE FIRST TEXT", "@$t", true},
+        {"another text after a save, within the step", true, "THE FIRST TEXT AND MINE", "@$t", true},
+        {"the same bytes again after the open, within the step", false, "the first text", "@$t", false},
+        {"the same bytes again after a save, within the step", true, "the first text and mine", "@$t", false},
+        {"another text, after the step", false, "THE FIRST TEXT", "@$((t + 4))", true},
+    };
+    const std::string path = folder.Path("doc.txt");
+    const FileCalls real = FileSystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, "the first text");
+        FileSystem.GetFileInformationByHandleEx = TwoSecondClock;
+        robot.ChooseFile(path);
+        FileOpen(window);
+        TypeAtTheEnd(" and mine");
+        if (c.savedFirst) {
+            ASSERT_EQ(FileSave(window), 1);
+            TypeAtTheEnd(" again");
+        }
+        // Written into the same file, its time then set as said.
+        RunLinuxShell(folder.Path(""),
+                      std::string("t=$(stat -c %Y doc.txt) && printf %s '") + c.theirs + "' >doc.txt && touch -d "
+                          + c.time + " doc.txt && touch changed",
+                      "changed");
+        DeleteFileA(folder.Path("changed").c_str());
+        if (c.asked)
+            robot.Press(IDNO);
+
+        EXPECT_EQ(FileSave(window), c.asked ? 0 : 1);
+
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        EXPECT_EQ(robot.Seen().size(), c.asked ? 2u : 1u) << "the Open dialog, and the question where asked";
+        const char* ours = c.savedFirst ? "the first text and mine again" : "the first text and mine";
+        EXPECT_EQ(ReadBytes(path), c.asked ? c.theirs : ours);
+        EXPECT_EQ(DocumentModified, c.asked ? 1 : 0);
+        robot.ForgetSeen();
+        DocumentModified = 0;
+    }
+}
+
 // Another program's change that lands while the save asks about characters
 // the code page cannot store is asked about too, once that question is
 // answered, and the file stays held while it is: No keeps the other

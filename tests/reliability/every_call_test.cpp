@@ -534,7 +534,7 @@ protected:
         // As after an open: the document named, its file known as it is.
         NameDocument(scene.document.c_str(), scene.name.c_str());
         DocumentModified = 1;
-        RememberDocumentFileAt(scene.name.c_str());
+        RememberDocumentFileAt(scene.name.c_str(), scene.old.data(), static_cast<DWORD>(scene.old.size()));
         std::string old = scene.old;
         if (way.changed) {
             WriteBytes(scene.file, OtherBytes);

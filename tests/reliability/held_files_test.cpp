@@ -182,7 +182,7 @@ TEST_F(HeldFilesTest, TheDiscardDeletesOnlyTheSavesOwnFileUnderTheNameItGaveIt)
         }
         PutEditorText(window, "the new text");
         lstrcpyA(DocumentPath, path.c_str());
-        RememberDocumentFileAt(Widened(path).c_str());
+        RememberDocumentFileAt(Widened(path).c_str(), OldBytes.data(), static_cast<DWORD>(OldBytes.size()));
         DocumentModified = 1;
         robot.ForgetSeen();
         if (!c.renamedAfterAll)
