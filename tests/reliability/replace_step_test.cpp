@@ -759,6 +759,80 @@ TEST_F(ReplaceStepTest, AFolderThatLetsTheUserOnlyAddFilesIsFlushedAllTheSame)
     }
 }
 
+// A disk that keeps no attributes (FAT under Wine, whose driver keeps no
+// extended attributes) or no access list (FAT everywhere) refuses them
+// for good: the save neither waits on the refusal nor gives up replacing
+// the file for it, since the old file had none of them there either. Only
+// an old file hidden where the new one cannot be hidden is written in
+// place, and stays hidden. The clock of the pauses is a stand-in.
+DWORD RefusedForGood;
+
+BOOL WINAPI KeepingNoAttributes(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    if (kind != FileBasicInfo)
+        return SetFileInformationByHandle(file, kind, information, size);
+    SetLastError(RefusedForGood);
+    return FALSE;
+}
+
+BOOL WINAPI KeepingNoAccessList(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD)
+{
+    SetLastError(RefusedForGood);
+    return FALSE;
+}
+
+DWORD Paused;
+
+VOID WINAPI CountingPauses(DWORD milliseconds)
+{
+    Paused += milliseconds;
+}
+
+TEST_F(ReplaceStepTest, WhatTheDiskKeepsNoneOfCostsNoTriesAndNoSafeSave)
+{
+    struct Case {
+        const char* name;
+        bool noAttributes, noAccessList;
+        DWORD error;
+        bool hidden;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"no attributes", true, false, ERROR_NOT_SUPPORTED, false, true},
+        {"no attributes, other words for it", true, false, ERROR_INVALID_PARAMETER, false, true},
+        {"no access list", false, true, ERROR_NOT_SUPPORTED, false, true},
+        {"neither", true, true, ERROR_INVALID_FUNCTION, false, true},
+        {"no attributes, over a hidden file", true, false, ERROR_NOT_SUPPORTED, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::string path = place.Path("target.txt");
+        SaveOver(place, Target::Plain, "the new text");
+        if (c.hidden) {
+            ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        }
+        const unsigned long long before = FileIdentity(path);
+        RefusedForGood = c.error;
+        Paused = 0;
+        if (c.noAttributes)
+            FileSystem.SetFileInformationByHandle = KeepingNoAttributes;
+        if (c.noAccessList)
+            FileSystem.GetKernelObjectSecurity = KeepingNoAccessList;
+        FileSystem.Sleep = CountingPauses;
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+
+        FileSystem = real;
+        EXPECT_EQ(Paused, 0u) << "no try again";
+        EXPECT_EQ(ReadBytes(path), "the new text");
+        EXPECT_EQ(FileIdentity(path) != before, c.replaced) << "replaced, not written in place";
+        EXPECT_EQ((GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0, c.hidden);
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"target.txt"});
+        robot.ExpectScriptDone();
+    }
+}
+
 // A network that drops for a moment again and again: every rename,
 // attribute change, name query and flush after the rename fails several
 // times before it passes, and a save's tries go on together for seconds,
