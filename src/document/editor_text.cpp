@@ -42,6 +42,13 @@ struct EditorMark {
 
 enum class Comparison { Same, Different, FileChanged, NotMade };
 
+// Where the file's time cannot tell a change of the same length made while
+// it loaded, what it holds now tells it from a text the editor changed.
+Comparison Differs(HANDLE file, const FileStamp& stamp)
+{
+    return HoldsWhatTheStampSaw(file, stamp) ? Comparison::Different : Comparison::FileChanged;
+}
+
 // Compares the editor's text (shown, of that many bytes) with the file's
 // first bytes (length of them), read again in pieces, so that the file's
 // bytes need not be held beside the editor's; where they differ, first is
@@ -65,12 +72,12 @@ Comparison CompareOnce(const char* shown, DWORD shownLength, DWORD length, const
             return Comparison::FileChanged;
         if (std::memcmp(piece, shown + done, read) != 0) {
             first = done + static_cast<DWORD>(std::mismatch(piece, piece + read, shown + done).first - piece);
-            return Comparison::Different;
+            return Differs(file.get(), stamp);
         }
         done += read;
     }
     first = common;
-    return shownLength == length ? Comparison::Same : Comparison::Different;
+    return shownLength == length ? Comparison::Same : Differs(file.get(), stamp);
 }
 
 // A check that could not be made (a reader that holds the file for a

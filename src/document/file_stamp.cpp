@@ -51,15 +51,22 @@ bool ContentOf(HANDLE file, ULONGLONG& hash)
     return FileSystem.SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
 }
 
+// Keeps in the stamp what the held file holds now, where its time cannot
+// tell a moment; a read that fails leaves it unknown.
+void NoteHeldContent(HANDLE held, FileStamp& stamp)
+{
+    stamp.contentKnown = !TimeTellsMoments(stamp) && Insisted([&] { return ContentOf(held, stamp.content); });
+}
+
 // Where the time tells moments, the same stamp is the same file; else only
 // the same bytes are (another program's text of the same length, written
 // within the time's step, has the same stamp).
-bool HoldsWhatItHeld(HANDLE held, const FileStamp& now)
+bool HoldsWhatItHeld(HANDLE held, FileStamp& now)
 {
     if (TimeTellsMoments(now))
         return true;
-    ULONGLONG content = 0;
-    return DocumentFile.contentKnown && ContentOf(held, content) && content == DocumentFile.content;
+    NoteHeldContent(held, now);
+    return DocumentFile.contentKnown && now.contentKnown && now.content == DocumentFile.content;
 }
 
 } // namespace
@@ -83,6 +90,12 @@ void NoteContent(FileStamp& stamp, const char* bytes, DWORD length)
     stamp.contentKnown = !TimeTellsMoments(stamp);
     if (stamp.contentKnown)
         stamp.content = HashOn(HashStart, bytes, length);
+}
+
+bool HoldsWhatTheStampSaw(HANDLE file, const FileStamp& stamp)
+{
+    ULONGLONG content = 0;
+    return !stamp.contentKnown || (Insisted([&] { return ContentOf(file, content); }) && content == stamp.content);
 }
 
 bool SameStamp(const FileStamp& one, const FileStamp& other)
@@ -154,7 +167,12 @@ bool MayWriteOver(HWND window, const wchar_t* documentName, HANDLE held)
     if (!ConfirmReplaceChanged(window))
         return false;
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    if (read)
+    // What the user agreed to replace, by what it holds too where the time
+    // cannot tell it: a save that fails then does not ask about it again.
+    if (read) {
+        if (!now.contentKnown)
+            NoteHeldContent(held, now);
         RememberDocumentFile(documentName, now);
+    }
     return true;
 }

@@ -30,6 +30,11 @@ bool TimeTellsMoments(const FileStamp& stamp);
 // of the text, and nothing at all where the time can tell.
 void NoteContent(FileStamp& stamp, const char* bytes, DWORD length);
 
+// Whether the file still holds what it held when the stamp was taken:
+// always where its time tells a moment (the stamp shows a change there),
+// else by what it holds now, read from its start.
+bool HoldsWhatTheStampSaw(HANDLE file, const FileStamp& stamp);
+
 // The same size and time, and the same file where both indexes mean one.
 bool SameStamp(const FileStamp& one, const FileStamp& other);
 

@@ -617,6 +617,10 @@ protected:
 TEST_P(EveryCallTest, NoFailingCallOfASaveLosesOrMixesAText)
 {
     const Way& way = GetParam();
+    if (way.shape == Shape::Link)
+        SKIP_WHERE_THE_DISK_LACKS(DiskFeature::SymbolicLinks);
+    if (way.shape == Shape::SecondName)
+        SKIP_WHERE_THE_DISK_LACKS(DiskFeature::HardLinks);
     // A link is made by a Linux program, which costs the test process
     // handles of its own: its folder is made once, and put back after each
     // save; every other way's, anew for each.
@@ -722,6 +726,8 @@ protected:
 TEST_P(EveryCallLoadTest, NoFailingCallOfALoadLosesTheTextOrMixesItWithTheFiles)
 {
     const LoadWay& way = GetParam();
+    if (way.shape == LoadShape::Link)
+        SKIP_WHERE_THE_DISK_LACKS(DiskFeature::SymbolicLinks);
     TempFolder place;
     const std::string mine = place.Path("mine.txt");
     const std::string bytes = way.shape == LoadShape::Nul ? std::string("the file's text\0and more", 24)

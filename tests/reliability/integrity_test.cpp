@@ -37,9 +37,29 @@ const SaveCase SaveCases[] = {
      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false},
 };
 
+// Where this run's disk keeps none of what the case's target is made of.
+bool SkippedOnThisDisk(const SaveCase& c)
+{
+    switch (c.target) {
+    case Target::Hidden:
+    case Target::System:
+        return CaseSkippedOnThisDisk(DiskFeature::Attributes, c.name);
+    case Target::ReadOnlyAttribute:
+        return CaseSkippedOnThisDisk(DiskFeature::ReadOnlyAttribute, c.name);
+    case Target::HardLinked:
+        return CaseSkippedOnThisDisk(DiskFeature::HardLinks, c.name);
+    case Target::SymbolicLink:
+        return CaseSkippedOnThisDisk(DiskFeature::SymbolicLinks, c.name);
+    default:
+        return false;
+    }
+}
+
 TEST_F(DocumentTest, SavingOverEachKindOfFileKeepsItsKindAndNeverCostsItsBytes)
 {
     for (const SaveCase& c : SaveCases) {
+        if (SkippedOnThisDisk(c))
+            continue;
         SCOPED_TRACE(c.name);
         TempFolder place;
         std::string path = place.Path("target.txt"), other = place.Path("other.txt");

@@ -165,6 +165,8 @@ TEST_F(ReplaceStepTest, WritesThatTakeALittleAtATimeStoreTheWholeText)
     const std::string text(100 * 1024 + 7, 't');
     MostPerWrite = 4096;
     for (const TargetCase& c : Targets) {
+        if (c.target == Target::HardLinked && CaseSkippedOnThisDisk(DiskFeature::HardLinks, c.name))
+            continue;
         SCOPED_TRACE(c.name);
         TempFolder place;
         const std::vector<std::string> names = SaveOver(place, c.target, text);
@@ -185,6 +187,8 @@ TEST_F(ReplaceStepTest, AWriteThatFailsPartWayKeepsTheOldFileWhole)
 {
     const std::string text(100 * 1024, 'n');
     for (const TargetCase& c : Targets) {
+        if (c.target == Target::HardLinked && CaseSkippedOnThisDisk(DiskFeature::HardLinks, c.name))
+            continue;
         SCOPED_TRACE(c.name);
         TempFolder place;
         const std::vector<std::string> names = SaveOver(place, c.target, text);
@@ -510,6 +514,8 @@ BOOL WINAPI RefusingCuts(HANDLE file)
 
 TEST_F(ReplaceStepTest, AFileWrittenInPlaceIsPutBackAsItWasBeforeAFailureIsTold)
 {
+    // Written in place where the file has a second name.
+    SKIP_WHERE_THE_DISK_LACKS(DiskFeature::HardLinks);
     struct Case {
         const char* name;
         bool shorter;
@@ -805,6 +811,8 @@ TEST_F(ReplaceStepTest, WhatTheDiskKeepsNoneOfCostsNoTriesAndNoSafeSave)
         {"no attributes, over a hidden file", true, false, ERROR_NOT_SUPPORTED, true, false},
     };
     for (const Case& c : cases) {
+        if (c.hidden && CaseSkippedOnThisDisk(DiskFeature::Attributes, c.name))
+            continue;
         SCOPED_TRACE(c.name);
         TempFolder place;
         const std::string path = place.Path("target.txt");

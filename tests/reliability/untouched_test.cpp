@@ -97,6 +97,7 @@ TEST_F(UntouchedTest, UserFilesNamedLikeASavesOwnSurviveEverySave)
 // leads to stays whole.
 TEST_F(UntouchedTest, ALinkNamedLikeASideFileNeverCostsTheFileItLeadsTo)
 {
+    SKIP_WHERE_THE_DISK_LACKS(DiskFeature::SymbolicLinks);
     struct Case {
         const char* name;
         bool symbolic;
@@ -183,6 +184,7 @@ BOOL WINAPI LinksShownAsLinks(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOI
 
 TEST_F(UntouchedTest, TheCleanUpOpensALinkNamedLikeASideFileAsTheLinkItself)
 {
+    SKIP_WHERE_THE_DISK_LACKS(DiskFeature::SymbolicLinks);
     TempFolder place;
     const std::string link = "notes.txt.~scrivet-save-1.tmp";
     WriteBytes(place.Path("notes.txt"), OldBytes);
@@ -350,6 +352,7 @@ TEST_F(UntouchedTest, NoOtherProgramWritesIntoEitherFileWhileTheNewTextIsWritten
 // where the link leads, the look-alike keeps its bytes, the link stays.
 TEST_F(UntouchedTest, ALinkToANameTheCodePageLacksNeverWritesTheLookAlikeBesideIt)
 {
+    SKIP_WHERE_THE_DISK_LACKS(DiskFeature::SymbolicLinks);
     TempFolder place;
     std::wstring folder = Widened(place.Path(""));
     folder.pop_back();  // its backslash
@@ -389,6 +392,8 @@ TEST_F(UntouchedTest, AFileAnotherProgramMapsKeepsItsOldBytesOrTakesTheNewWhole)
     };
     const std::string old(300000, 'O');
     for (const Case& c : cases) {
+        if (c.hardLinked && CaseSkippedOnThisDisk(DiskFeature::HardLinks, c.name))
+            continue;
         SCOPED_TRACE(c.name);
         TempFolder place;
         const std::string path = place.Path("mapped.txt");
@@ -519,6 +524,7 @@ TEST_F(UntouchedTest, ASideFileAnotherProgramMovedAsideIsNotDiscardedInTheOthers
 // file of mode 644 at 644.
 TEST_F(UntouchedTest, ASaveKeepsTheFilesLinuxMode)
 {
+    SKIP_WHERE_THE_DISK_LACKS(DiskFeature::LinuxModes);
     TempFolder place;
     WriteBytes(place.Path("notes.txt"), OldBytes);
     RunLinuxShell(place.Path(""), "chmod 644 notes.txt && touch chmod.done", "chmod.done");

@@ -1,6 +1,8 @@
 // Files for the tests, through the same kernel calls the program uses.
 #include "test_files.h"
 
+#include <cstdio>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -79,8 +81,10 @@ void RemoveTree(const std::wstring& folder)
 // then led into the other test's folder.
 TempFolder::TempFolder()
 {
+    // The disk tests put the folders on a disk of another kind.
     char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
+    if (!GetEnvironmentVariableA("SCRIVET_TEST_FOLDER", base, MAX_PATH))
+        GetTempPathA(MAX_PATH, base);
     static unsigned counter;
     for (;;) {
         char name[16];
@@ -441,4 +445,43 @@ void MakeSparseFile(const std::string& path, unsigned long long size)
     SetFilePointer(file, static_cast<LONG>(size & 0xFFFFFFFF), &high, FILE_BEGIN);
     EXPECT_TRUE(SetEndOfFile(file)) << path;
     CloseHandle(file);
+}
+
+const char* LackedOnThisDisk(DiskFeature feature)
+{
+    struct Lack {
+        const char* disk;
+        DiskFeature feature;
+        const char* why;
+    };
+    static const Lack lacks[] = {
+        {"exfat", DiskFeature::HardLinks, "exFAT keeps no second name of a file"},
+        {"exfat", DiskFeature::SymbolicLinks, "exFAT keeps no symbolic links"},
+        {"exfat", DiskFeature::SparseFiles, "exFAT keeps no sparse files"},
+        {"exfat", DiskFeature::LinuxModes, "exFAT keeps no Linux modes (every file shows 777)"},
+        {"exfat", DiskFeature::Attributes, "Wine reads no hidden or system attribute on exFAT"},
+        {"exfat", DiskFeature::ReadOnlyAttribute, "Wine reads no read-only attribute on exFAT"},
+        {"ntfs", DiskFeature::ReadOnlyAttribute,
+         "ntfs-3g keeps no Linux mode, in whose write bits Wine keeps the read-only attribute"},
+        {"ntfs", DiskFeature::HardLinks,
+         "ntfs-3g serves a file's two names apart: what is written through one may never show through the other "
+         "(the kernel caches each name's bytes on its own)"},
+        {"ntfs", DiskFeature::LinuxModes, "ntfs-3g keeps no Linux modes (every file shows 777)"},
+    };
+    char disk[16];
+    if (!GetEnvironmentVariableA("SCRIVET_TEST_DISK", disk, sizeof disk))
+        return nullptr;
+    for (const Lack& lack : lacks) {
+        if (lack.feature == feature && lstrcmpiA(lack.disk, disk) == 0)
+            return lack.why;
+    }
+    return nullptr;
+}
+
+bool CaseSkippedOnThisDisk(DiskFeature feature, const char* caseName)
+{
+    const char* why = LackedOnThisDisk(feature);
+    if (why)
+        std::printf("does not apply here: %s: %s\n", caseName, why);
+    return why != nullptr;
 }

@@ -137,3 +137,27 @@ unsigned long long FileIdentity(const std::string& path);
 
 // Makes a sparse file of the given size, with no data written.
 void MakeSparseFile(const std::string& path, unsigned long long size);
+
+// What the disk of a disk test (tests/disks/disk-test, which names it in
+// SCRIVET_TEST_DISK) keeps none of, as its driver under Wine shows it.
+enum class DiskFeature {
+    HardLinks,
+    SymbolicLinks,
+    SparseFiles,
+    LinuxModes,
+    Attributes,         // hidden, system: Wine keeps them in extended attributes
+    ReadOnlyAttribute,  // Wine keeps it in the Linux mode's write bits
+};
+
+// Why a test that needs the feature does not apply on this run's disk, or
+// null where it does (always on the build's own disk).
+const char* LackedOnThisDisk(DiskFeature feature);
+
+// For a case of a table that needs the feature: where this run's disk
+// lacks it, says so (a line "does not apply here: ...") and answers true.
+bool CaseSkippedOnThisDisk(DiskFeature feature, const char* caseName);
+
+// For a test that cannot run at all without the feature.
+#define SKIP_WHERE_THE_DISK_LACKS(feature)                       \
+    if (const char* scrivetWhy = LackedOnThisDisk(feature)) \
+    GTEST_SKIP() << scrivetWhy
