@@ -203,6 +203,23 @@ void LeastTakeText(HWND window)
     HeapFree(GetProcessHeap(), 0, text);
 }
 
+void FloorReplaceThroughHandle(const std::string& path, const char* bytes, DWORD length, bool lasting);
+
+// The floor of the whole save, doing exactly its work: the least taking of
+// the text (one buffer of its size, GetWindowTextW, the cheapest correct
+// conversion over it, where it lies) and the replace that lasts a power cut
+// (a side file written and flushed, renamed through its handle, the file
+// and its folder flushed). The editor is found once, by whoever calls.
+void WholeSaveFloor(HWND editor, const std::string& path)
+{
+    int characters = GetWindowTextLengthW(editor);
+    auto* text = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (static_cast<size_t>(characters) + 1) * 2));
+    int copied = GetWindowTextW(editor, text, characters + 1);
+    ConvertLeast(text, copied, reinterpret_cast<char*>(text));
+    FloorReplaceThroughHandle(path, reinterpret_cast<char*>(text), static_cast<DWORD>(copied), true);
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
 // What no program can avoid: the control's copy of its text into a buffer
 // of its size.
 void UnicodeTextAlone(HWND window)
@@ -280,10 +297,43 @@ bool SaveSafelyAt(HWND window, const std::string& path, const char* bytes, DWORD
     return SaveSafely(window, save, bytes, length) == SaveResult::Saved;
 }
 
-// The file known as it is, as after the program's own last save of it.
-void KnowFileAt(const std::string& path)
+// The file known as it is, as after the program's own last save of those
+// bytes.
+void KnowFileAt(const std::string& path, const std::string& bytes)
 {
-    RememberDocumentFileAt(Wide(path).c_str());
+    RememberDocumentFileAt(Wide(path).c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+// The whole save (StoreDocument over a file of the same size, known as the
+// program's own) against the floor of the whole save, by turns, at the
+// sizes users have: the headline of the save.
+void WholeSave(HWND window)
+{
+    struct Size {
+        const char* name;
+        size_t bytes;
+        int runs;
+    };
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    for (Size size : {Size{"1KB", 1024, 101}, Size{"1MB", 1 << 20, 31}, Size{"10MB", 10 << 20, 15},
+                      Size{"50MB", 50 << 20, 15}}) {
+        std::string text = MakeDocument(50, false);
+        text.resize(size.bytes);
+        const std::string target = TempPath("bench-whole.txt"), floorTarget = target + ".floor";
+        PutEditorText(window, text);
+        WriteWhole(target, text);
+        WriteWhole(floorTarget, text);
+        std::vector<double> save = Compare({[&] {
+                                                lstrcpyA(DocumentPath, target.c_str());
+                                                StoreDocument(window, EDITOR_ID);
+                                            },
+                                            [&] { WholeSaveFloor(editor, floorTarget); }},
+                                           size.runs, {[&] { KnowFileAt(target, text); }, nullptr});
+        std::printf("whole %s %.5f %.5f\n", size.name, save[0], save[1]);
+        std::fflush(stdout);
+        DeleteFileA(target.c_str());
+        DeleteFileA(floorTarget.c_str());
+    }
 }
 
 void Transfer(HWND window)
@@ -323,8 +373,8 @@ void Transfer(HWND window)
         // Each save starts where the program's own last save of that file
         // left it: knowing the file as it is. The other actions write the
         // same files, which to the program is another program's change.
-        auto knowsFile = [](const std::string& path) -> Untimed {
-            return [path] { KnowFileAt(path); };
+        auto knowsFile = [&bytes](const std::string& path) -> Untimed {
+            return [path, &bytes] { KnowFileAt(path, bytes); };
         };
         std::vector<double> save = Compare({[&] {
                                                 lstrcpyA(DocumentPath, target.c_str());
@@ -449,7 +499,7 @@ void SaveCalls()
         int calls[TimedCalls];
         std::memcpy(spent, Spent, sizeof spent);
         std::memcpy(calls, Calls, sizeof calls);
-        KnowFileAt(path);
+        KnowFileAt(path, bytes);
         std::memcpy(Spent, spent, sizeof spent);
         std::memcpy(Calls, calls, sizeof calls);
         double start = Seconds();
@@ -784,15 +834,15 @@ void SaveSteps()
         if (search != INVALID_HANDLE_VALUE)
             FindClose(search);
     });
-    time("stamp-after-save", [&] { KnowFileAt(path); });
-    CloseHandle(file);
     // The whole of it: the fixed part of a save is the difference.
     const std::string bytes(1024, 'n'), floorPath = path + ".floor";
+    time("stamp-after-save", [&] { KnowFileAt(path, bytes); });
+    CloseHandle(file);
     WriteWhole(floorPath, bytes);
     // Each as after the program's own last save: the file known as it is.
     std::printf("save-step whole-save %.1f\n",
                 Time([&] { SaveSafelyAt(nullptr, path, bytes.data(), static_cast<DWORD>(bytes.size())); },
-                     rounds, [&] { KnowFileAt(path); })
+                     rounds, [&] { KnowFileAt(path, bytes); })
                     * 1e6);
     time("whole-replace-floor", [&] { FloorReplace(floorPath, bytes.data(), static_cast<DWORD>(bytes.size())); });
     for (const std::string& made : {path, side, floorPath})
@@ -820,19 +870,36 @@ void SaveRequests()
     const DWORD length = static_cast<DWORD>(bytes.size());
     for (int i = 0; i < 3; ++i) {
         SaveSafelyAt(nullptr, path, bytes.data(), length);
-        KnowFileAt(path);
+        KnowFileAt(path, bytes);
         FloorReplace(floorPath, bytes.data(), length);
         FloorReplaceThroughHandle(floorPath, bytes.data(), length);
     }
     Mark("save");
     SaveSafelyAt(nullptr, path, bytes.data(), length);
     Mark("stamp");
-    KnowFileAt(path);
+    KnowFileAt(path, bytes);
     Mark("floor");
     FloorReplace(floorPath, bytes.data(), length);
     Mark("handlefloor");
     FloorReplaceThroughHandle(floorPath, bytes.data(), length);
     Mark("end");
+    // The whole save of the same text from the editor, and its floor.
+    HWND window = CreateEditorWindow();
+    HWND editor = GetDlgItem(window, EDITOR_ID);
+    PutEditorText(window, bytes);
+    lstrcpyA(DocumentPath, path.c_str());
+    for (int i = 0; i < 3; ++i) {
+        KnowFileAt(path, bytes);
+        StoreDocument(window, EDITOR_ID);
+        WholeSaveFloor(editor, floorPath);
+    }
+    KnowFileAt(path, bytes);
+    Mark("store");
+    StoreDocument(window, EDITOR_ID);
+    Mark("wholefloor");
+    WholeSaveFloor(editor, floorPath);
+    Mark("end");
+    DestroyWindow(window);
     DeleteFileA(path.c_str());
     DeleteFileA(floorPath.c_str());
 }
@@ -867,6 +934,8 @@ int main(int argc, char** argv)
     HWND window = CreateEditorWindow();
     if (mode == "transfer")
         Transfer(window);
+    else if (mode == "whole-save")
+        WholeSave(window);
     else if (mode == "typing")
         Typing(window);
     else if (mode == "open-order" && argc == 3)
