@@ -27,7 +27,14 @@ int Report(HWND window, const char* text, const char* caption, UINT style)
     return MessageBoxA(window, text, caption, style);
 }
 
-WaitCursor::WaitCursor() : previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+// Loaded once: each load of a system cursor asks the system again.
+HCURSOR TheWaitCursor()
+{
+    static HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    return wait;
+}
+
+WaitCursor::WaitCursor() : previous(SetCursor(TheWaitCursor())) {}
 
 WaitCursor::~WaitCursor()
 {
