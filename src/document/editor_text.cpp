@@ -80,6 +80,22 @@ Comparison CompareOnce(const char* shown, DWORD shownLength, DWORD length, const
     return shownLength == length ? Comparison::Same : Differs(file.get(), stamp);
 }
 
+// The first byte of the file's character that holds the byte at first
+// (the lead byte of a pair whose second byte is no letter's): up to first,
+// the shown text is the file's own, so its lead bytes tell where each of
+// the file's characters starts.
+DWORD StartOfCharacterAt(const char* bytes, DWORD first)
+{
+    DWORD start = 0;
+    while (start < first) {
+        const DWORD next = start + (IsDBCSLeadByte(static_cast<BYTE>(bytes[start])) ? 2 : 1);
+        if (next > first)
+            return start;
+        start = next;
+    }
+    return first;
+}
+
 // A check that could not be made (a reader that holds the file for a
 // moment, a network that drops) is made again; one that cannot be made
 // at all counts as a file that changed.
@@ -226,6 +242,7 @@ int ShowInEditor(HWND window, int editorId, UniqueBuffer text, const FileStamp& 
         return 0;
     }
     if (mayShowOthers) {
+        first = StartOfCharacterAt(shown.get(), first);
         char warning[400];
         wsprintfA(warning,
                   "Some bytes of this file (the first at byte %lu) are not letters under the Windows setting "

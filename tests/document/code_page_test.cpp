@@ -16,9 +16,9 @@ std::string Warning(int first)
 }
 // Two lines of Japanese in the Japanese code page, and three in UTF-8.
 const std::string ShiftJis = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x0D\x0A\x93\xF1\x8D\x73\x96\xDA\x82\xC5\x82\xB7\x0D\x0A";
-// The first byte of it that the Japanese code page shows as another (the
-// pair 81 AE is no letter there), counted from 1.
-const int FirstUnshown = 12;
+// The first byte of it that the Japanese code page shows as another: the
+// lead byte of the pair 81 AE, which is no letter there, counted from 1.
+const int FirstUnshown = 11;
 const std::string Utf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\x0D\x0A\xE4\xBA\x8C\xE8\xA1\x8C\xE7\x9B\xAE\xE3\x81\xA7\xE3\x81\x99\x0D\x0A\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x81\xE4\xB8\x96\xE7\x95\x8C\x0D\x0A";
 
 class CodePageTest : public DocumentTest {
@@ -111,6 +111,38 @@ TEST_F(CodePageTest, BytesTheCodePageCannotShowOpenWithAWarning)
     EXPECT_EQ(Caption(window), path + " - Scrivet");
     EXPECT_NE(EditorText(window), Utf8) << "shown as the code page shows it";
     EXPECT_EQ(ReadBytes(path), Utf8) << "the file itself untouched";
+}
+
+// The warning names the first byte of the first sequence that is no
+// letter: the lead byte of a broken pair, wherever it lies, and a lead
+// byte alone at the end.
+TEST_F(CodePageTest, TheWarningNamesTheLeadByteOfTheFirstBrokenPair)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int first;
+    };
+    const Case cases[] = {
+        {"a broken pair at the start", "\x81\x20" "abcd", 1},
+        {"a broken pair in the middle", "ab\x81\x20" "cd", 3},
+        {"a broken pair after a letter of two bytes", "\x93\xFA\x81\x20" "cd", 3},
+        {"a broken pair at the end", "abcd\x81\x20", 5},
+        {"a lead byte alone at the end", "abcd\x81", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path("broken.txt");
+        WriteBytes(path, c.bytes);
+        robot.ChooseFile(path);
+        robot.Press(IDOK);
+
+        FileOpen(window);
+
+        ASSERT_EQ(robot.Seen().size(), 2u);
+        EXPECT_EQ(robot.Last().text, Warning(c.first));
+        robot.ForgetSeen();
+    }
 }
 
 TEST(CodePageEditorTest, TheRealProgramWarnsOnceAndOpensTheFile)
