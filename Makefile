@@ -37,7 +37,9 @@ pictures: configure
 	@cmake --build --preset $(PRESET) --target scrivet wait_for_text keep_desktop
 	@tools/take-pictures $(BUILD)
 
-dist: build
+# Only what the zip holds: the program (its README and licence are text).
+dist: configure
+	@cmake --build --preset $(PRESET) --target scrivet
 	@tools/make-dist $(BUILD)
 
 clean:
