@@ -52,7 +52,10 @@ void CreateEditor(HWND window)
     SendMessageA(editor, EM_SETLIMITTEXT, 0, 0);
     const DWORD lineEnds = ES_EX_ALLOWEOL_ALL | ES_EX_CONVERT_EOL_ON_PASTE;
     SendMessageA(editor, EM_SETEXTENDEDSTYLE, lineEnds, lineEnds);
-    SetFocus(editor);
+    // No focus yet: given to a window still hidden, it would make the frame
+    // active before it is shown, and the frame would then be drawn inactive
+    // until it lost and won the focus again. Once shown, the frame gets the
+    // focus and hands it on (WM_SETFOCUS).
 }
 
 // Exit, the close box and the end of the session all go through here, so

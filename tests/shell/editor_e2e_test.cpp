@@ -309,6 +309,22 @@ std::wstring ByBestFit(const std::wstring& text)
     return back;
 }
 
+// The first window of a program the user starts is the active one, and
+// is drawn so from the start, before any dialog has come and gone: its
+// caption, drawn again where it stands, is the caption of an active window
+// of its size, not the grey of an inactive one.
+TEST_F(EditorTest, TheWindowIsDrawnActiveFromTheStart)
+{
+    ASSERT_EQ(editor.Focus(), editor.Editor());
+    RedrawWindow(editor.Window(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Sleep(500);  // the program draws its frame in its own process
+    GdiFlush();
+    const std::vector<DWORD> drawn = DrawnCaption(editor.Window());
+    const std::vector<DWORD> active = ReferenceCaption(editor.Window(), L"Untitled - Scrivet");
+
+    EXPECT_TRUE(drawn == active) << "the caption is drawn as an inactive window's";
+}
+
 // A document whose name the code page lacks keeps that name in its caption
 // as drawn after the About box, a question and a cancelled dialog, as it
 // did when it was opened; never the name by "best fit" (Lódz.txt, ???.txt),
