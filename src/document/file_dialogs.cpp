@@ -147,12 +147,24 @@ BOOL TakeChosenName(HWND owner, const wchar_t* name, char* path, DWORD length, b
     return FALSE;
 }
 
+// Runs the dialog, putting the process's current folder back where it was:
+// the dialogs move it as the user browses, and Windows keeps that folder
+// open (it could then not be renamed, nor its disk ejected). In Unicode:
+// the code page may lack the folder's letters.
+BOOL RunInFolderAsFound(FileDialog run, OPENFILENAMEW& record)
+{
+    wchar_t folder[MAX_PATH];
+    const DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, folder);
+    const BOOL confirmed = run(&record);
+    if (folderLength != 0 && folderLength < MAX_PATH)
+        SetCurrentDirectoryW(folder);
+    return confirmed;
+}
+
 // Runs a dialog on the path: it starts with the path as its file name, and
 // the path takes the chosen name only when that name is usable. A dialog
 // that cannot be loaded counts as cancelled, and so does a name that
-// cannot be used. The dialogs move the process's current folder as the
-// user browses, and Windows keeps that folder open; it goes back to where it
-// was.
+// cannot be opened.
 BOOL RunFileDialog(bool open, HWND owner, char* path, DWORD length, wchar_t* chosen, const wchar_t* title,
                    DWORD flags)
 {
@@ -173,17 +185,18 @@ BOOL RunFileDialog(bool open, HWND owner, char* path, DWORD length, wchar_t* cho
     record.lpstrTitle = title;
     record.Flags = flags;
 
-    char folder[MAX_PATH];
-    DWORD folderLength = GetCurrentDirectoryA(MAX_PATH, folder);
-    BOOL confirmed = run(&record);
-    if (folderLength != 0 && folderLength < MAX_PATH)
-        SetCurrentDirectoryA(folder);
-    if (!confirmed) {
-        ReportDialogFailure(owner);
-        return FALSE;
+    // A name the Save dialog's choice cannot be used by brings the dialog
+    // back, holding it, as the dialog itself does with a name it refuses.
+    for (;;) {
+        if (!RunInFolderAsFound(run, record)) {
+            ReportDialogFailure(owner);
+            return FALSE;
+        }
+        if (TakeChosenName(owner, name, path, length, open))
+            break;
+        if (open)
+            return FALSE;
     }
-    if (!TakeChosenName(owner, name, path, length, open))
-        return FALSE;
     // The name the user chose is the one the program knows the file by, in
     // its long form (the user may have typed a short one).
     if (chosen)

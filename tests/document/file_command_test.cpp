@@ -395,27 +395,38 @@ TEST_F(FileCommandTest, AFailedSaveIsNoSuccessAndTheChangesStayUnsaved)
 }
 
 // Windows keeps the process's current folder open: the dialogs must not
-// leave it in a folder the user may want to remove or eject.
+// leave it in a folder the user may want to remove or eject, also where
+// the code page lacks the letters of the folder they started from.
 TEST_F(FileCommandTest, TheFileDialogsLeaveTheCurrentFolderWhereItWas)
 {
     TempFolder elsewhere;
     const std::string there = elsewhere.Path("there.txt"), saved = elsewhere.Path("saved.txt");
     WriteBytes(there, "there");
-    char start[MAX_PATH] = "", now[MAX_PATH] = "";
-    GetCurrentDirectoryA(MAX_PATH, start);
-    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path("").c_str()));
-    GetCurrentDirectoryA(MAX_PATH, start);
+    const std::wstring plain = Widened(folder.Path("plain")), lodz = Widened(folder.Path("")) + L"\x0141\xF3" L"d\x017A";
+    for (const std::wstring& start : {plain, lodz}) {
+        SCOPED_TRACE(&start == &plain ? "a folder of plain letters" : "a folder the code page lacks letters of");
+        ASSERT_TRUE(CreateDirectoryW(start.c_str(), nullptr));
+        ASSERT_TRUE(SetCurrentDirectoryW(start.c_str()));
+        auto current = [] {
+            wchar_t now[MAX_PATH] = L"";
+            GetCurrentDirectoryW(MAX_PATH, now);
+            return std::wstring(now);
+        };
 
-    robot.ChooseFile(there);
-    FileOpen(window);
-    GetCurrentDirectoryA(MAX_PATH, now);
-    EXPECT_STREQ(now, start) << "after Open";
-    robot.ChooseFile(saved);
-    EXPECT_EQ(FileSaveAs(window), 1);
-    GetCurrentDirectoryA(MAX_PATH, now);
-    EXPECT_STREQ(now, start) << "after Save As";
-    EXPECT_EQ(ReadBytes(saved), "there");
-    SetCurrentDirectoryA("C:\\");
+        robot.ChooseFile(there);
+        FileOpen(window);
+        EXPECT_TRUE(current() == start) << "after Open";
+        robot.ChooseFile(saved);
+        EXPECT_EQ(FileSaveAs(window), 1);
+        EXPECT_TRUE(current() == start) << "after Save As";
+        robot.CancelFileDialog();
+        FileOpen(window);
+        EXPECT_TRUE(current() == start) << "after a cancelled Open";
+        EXPECT_EQ(ReadBytes(saved), "there");
+        DeleteFileA(saved.c_str());
+        SetCurrentDirectoryA("C:\\");
+        robot.ExpectScriptDone();
+    }
 }
 
 // A dialog that fails, rather than being cancelled, says why, and the
@@ -712,6 +723,9 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
                 robot.Press(IDNO);  // Open asks about the unsaved text first
             robot.ChooseFile(two + c.name);
             robot.Press(IDOK);
+            // The Save dialog comes back holding the name; Cancel ends it.
+            if (!open)
+                robot.CancelFileDialog();
 
             if (open)
                 FileOpen(window);
@@ -719,7 +733,15 @@ TEST_F(FileCommandTest, ANameTheCodePageCannotHoldIsRefusedAndTouchesNoFile)
                 EXPECT_EQ(FileSaveAs(window), 0);
 
             FileSystem = real;
-            const SeenWindow& message = robot.Last();
+            const std::vector<SeenWindow>& seen = robot.Seen();
+            ASSERT_GE(seen.size(), 2u);
+            if (!open) {
+                ASSERT_GE(seen.size(), 3u);
+                EXPECT_TRUE(seen.back().fileDialog) << "the Save dialog again";
+                EXPECT_TRUE(seen.back().wideFileName == c.name) << "holding the name refused";
+                EXPECT_EQ(seen.back().folder, folder.Path("one\\two"));
+            }
+            const SeenWindow& message = seen[seen.size() - (open ? 1 : 2)];
             EXPECT_EQ(message.wideText, RefusedName(open, c.name, c.letters, c.shortNames));
             EXPECT_EQ(message.caption, "Scrivet");
             EXPECT_EQ(message.buttons, std::vector<int>{IDOK});
@@ -772,8 +794,10 @@ TEST_F(FileCommandTest, ANewNameTheCodePageCannotHoldIsMadeWhereTheDiskGivesItAS
         if (c.shortNames == ShortNames::OutsideTheCodePage)
             FileSystem.GetShortPathNameW = ShortNamesOutsideTheCodePage;
         robot.ChooseFile(file);
-        if (c.shortNames != ShortNames::Made)
+        if (c.shortNames != ShortNames::Made) {
             robot.Press(IDOK);
+            robot.CancelFileDialog();  // the Save dialog again
+        }
 
         const int saved = FileSaveAs(window);
 
@@ -781,7 +805,8 @@ TEST_F(FileCommandTest, ANewNameTheCodePageCannotHoldIsMadeWhereTheDiskGivesItAS
         robot.ExpectScriptDone();
         if (c.shortNames != ShortNames::Made) {
             EXPECT_EQ(saved, 0);
-            EXPECT_EQ(robot.Last().wideText,
+            ASSERT_GE(robot.Seen().size(), 2u);
+            EXPECT_EQ(robot.Seen()[robot.Seen().size() - 2].wideText,
                       L"Scrivet cannot save as \"" + c.name + L"\": the name has letters (\x0141, \x017A) that the "
                       L"Windows setting \"Language for non-Unicode programs\" does not include, and this disk keeps "
                       L"no short name for a new file.\n\nChoose a name without them.");

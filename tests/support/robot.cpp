@@ -62,6 +62,7 @@ SeenWindow Inspect(HWND dialog)
     seen.fileDialog = GetDlgItem(dialog, FileNameId) != nullptr;
     if (seen.fileDialog) {
         seen.fileName = WindowText(GetDlgItem(dialog, FileNameId));
+        seen.wideFileName = WideWindowText(GetDlgItem(dialog, FileNameId));
         // The program's dialogs are wide ones.
         wchar_t folder[MAX_PATH] = L"";
         SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));

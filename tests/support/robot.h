@@ -23,6 +23,7 @@ struct SeenWindow {
     HICON icon = nullptr;       // the icon shown, null for none
     // File dialogs
     std::string fileName;       // the initial file name
+    std::wstring wideFileName;  // the same, as Unicode
     std::string folder;         // the folder it starts in
     std::vector<std::string> filters;
     int filterIndex = -1;       // the preselected filter, counted from 0
