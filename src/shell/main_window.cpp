@@ -40,13 +40,15 @@ bool SessionEndHeld;
 #define ES_EX_CONVERT_EOL_ON_PASTE 0x0004
 #endif
 
-void CreateEditor(HWND window)
+bool CreateEditor(HWND window)
 {
     HWND editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
                                   WS_CHILD | WS_VISIBLE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL
                                       | ES_NOHIDESEL | ES_MULTILINE,
                                   0, 0, 0, 0, window, reinterpret_cast<HMENU>(EDITOR_ID), nullptr,
                                   nullptr);
+    if (!editor)
+        return false;
     // Without this the control refuses typing past 30,000 characters and cuts
     // pastes; 0 lifts the limit.
     SendMessageA(editor, EM_SETLIMITTEXT, 0, 0);
@@ -56,6 +58,7 @@ void CreateEditor(HWND window)
     // active before it is shown, and the frame would then be drawn inactive
     // until it lost and won the focus again. Once shown, the frame gets the
     // focus and hands it on (WM_SETFOCUS).
+    return true;
 }
 
 // Exit, the close box and the end of the session all go through here, so
@@ -200,7 +203,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_CREATE:
-        CreateEditor(window);
+        // Without its editor the window would take an empty text for the
+        // document, and could save it over the user's file: no window.
+        if (!CreateEditor(window))
+            return -1;
         RefreshTitle(window);
         return 0;
     case WM_SIZE:

@@ -31,6 +31,36 @@ TEST_F(MainWindowTest, TheEditorIsMadeAsTheProgramNeedsIt)
     EXPECT_GT(static_cast<DWORD>(SendMessageA(Editor(), EM_GETLIMITTEXT, 0, 0)), 30000u) << "no text limit";
 }
 
+// Where the editor cannot be made (the desktop's resources used up), no
+// main window is made: one without its editor would take an empty text
+// for the document's, and could save it over the user's file.
+LRESULT CALLBACK RefusingTheEditor(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        char className[32] = "";
+        GetClassNameA(reinterpret_cast<HWND>(wParam), className, sizeof className);
+        if (lstrcmpiA(className, "Edit") == 0)
+            return 1;  // refused
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MainWindowTest, NoMainWindowIsMadeWithoutItsEditor)
+{
+    DestroyEditorWindow(window);
+    const auto files = folder.Names();
+    HHOOK hook = SetWindowsHookExA(WH_CBT, RefusingTheEditor, nullptr, GetCurrentThreadId());
+    window = CreateEditorWindow();
+    UnhookWindowsHookEx(hook);
+
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(FindWindowW(WindowClassName, nullptr), nullptr) << "no window of the program's class";
+    EXPECT_EQ(folder.Names(), files);
+    DestroyEditorWindow(window);  // takes the quit message the window's end posted
+    window = CreateEditorWindow();
+    ASSERT_NE(window, nullptr);
+}
+
 // Since Windows 10 version 1809 the edit control shows LF-only and CR-only
 // files as lines when told so, keeping their line ends, and gives pasted
 // lines the document's own. Wine ignores the message, so what can be shown
