@@ -155,7 +155,7 @@ void GiveFocusToEditor(HWND window)
 
 // Nonzero lets the session end. While a command waits for the user, unsaved
 // text makes the session wait; otherwise the user may still cancel it here.
-int MaySessionEnd(HWND window)
+int AskBeforeSessionEnd(HWND window)
 {
     if (!DocumentModified)
         return 1;
@@ -167,6 +167,35 @@ int MaySessionEnd(HWND window)
     --CommandsRunning;
     ReleaseSessionEnd(window);
     return mayEnd;
+}
+
+// The end of the session the user agreed to, and the editor's count of
+// changes then: the end that follows (or Restart Manager's close of the
+// program) closes without the same question again, unless the text
+// changed meanwhile.
+bool SessionEndAgreed;
+unsigned ChangesWhenAgreed;
+
+int MaySessionEnd(HWND window)
+{
+    const int mayEnd = AskBeforeSessionEnd(window);
+    SessionEndAgreed = mayEnd != 0;
+    ChangesWhenAgreed = EditorChanges;
+    return mayEnd;
+}
+
+// The session ends, or the program is to close for an update: as the user
+// agreed. A session that goes on after all leaves the text as it was.
+void EndSession(HWND window, bool ending)
+{
+    const bool agreed = SessionEndAgreed && ChangesWhenAgreed == EditorChanges;
+    SessionEndAgreed = false;
+    if (!ending)
+        return;
+    if (agreed || !DocumentModified)
+        DestroyWindow(window);
+    else
+        RunCommand(window, CMD_FILE_EXIT, 0);
 }
 
 } // namespace
@@ -227,6 +256,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_QUERYENDSESSION:
         return MaySessionEnd(window);
+    case WM_ENDSESSION:
+        EndSession(window, wParam != FALSE);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

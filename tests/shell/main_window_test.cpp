@@ -45,6 +45,16 @@ LRESULT CALLBACK RefusingTheEditor(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The windows of the program's class this thread has (others run in
+// other test processes).
+BOOL CALLBACK CountProgramWindows(HWND each, LPARAM count)
+{
+    wchar_t className[100] = L"";
+    GetClassNameW(each, className, 100);
+    *reinterpret_cast<int*>(count) += lstrcmpW(className, WindowClassName) == 0;
+    return TRUE;
+}
+
 TEST_F(MainWindowTest, NoMainWindowIsMadeWithoutItsEditor)
 {
     DestroyEditorWindow(window);
@@ -54,7 +64,9 @@ TEST_F(MainWindowTest, NoMainWindowIsMadeWithoutItsEditor)
     UnhookWindowsHookEx(hook);
 
     EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(FindWindowW(WindowClassName, nullptr), nullptr) << "no window of the program's class";
+    int windows = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountProgramWindows, reinterpret_cast<LPARAM>(&windows));
+    EXPECT_EQ(windows, 0) << "no window of the program's class";
     EXPECT_EQ(folder.Names(), files);
     DestroyEditorWindow(window);  // takes the quit message the window's end posted
     window = CreateEditorWindow();
@@ -240,6 +252,59 @@ TEST_F(MainWindowTest, TheEndOfTheSessionAsksAboutUnsavedText)
 
     robot.Press(IDNO);
     EXPECT_NE(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), 0);
+}
+
+// The end of the session, or Restart Manager closing the program for an
+// update (ENDSESSION_CLOSEAPP): the question comes once, at
+// WM_QUERYENDSESSION; the WM_ENDSESSION after it ends the program as the
+// user answered, and the WM_CLOSE that Restart Manager sends a program
+// still there asks nothing more. A session that goes on after all
+// (WM_ENDSESSION with FALSE) leaves the text and its flag as they were.
+TEST_F(MainWindowTest, TheEndOfTheSessionAsksOnceAndEndsAsTheUserAnswered)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        LPARAM how;
+        BOOL ending;
+    };
+    const Case cases[] = {
+        {"No, the session ends", IDNO, 0, TRUE},
+        {"No, closed for an update", IDNO, ENDSESSION_CLOSEAPP, TRUE},
+        {"Yes and saved, the session ends", IDYES, 0, TRUE},
+        {"Yes and saved, closed for an update", IDYES, ENDSESSION_CLOSEAPP, TRUE},
+        {"No, the session goes on after all", IDNO, 0, FALSE},
+        {"No, the update closes nothing after all", IDNO, ENDSESSION_CLOSEAPP, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!IsWindow(window))
+            SetUp();
+        const std::string path = folder.Path(std::to_string(&c - cases) + ".txt");
+        SendMessageA(Editor(), WM_CHAR, 'x', 1);
+        robot.ForgetSeen();
+        robot.Press(c.answer);
+        if (c.answer == IDYES)
+            robot.ChooseFile(path);
+
+        EXPECT_NE(SendMessageA(window, WM_QUERYENDSESSION, 0, c.how), 0);
+        SendMessageA(window, WM_ENDSESSION, c.ending, c.how);
+        if (c.ending && IsWindow(window))
+            SendMessageA(window, WM_CLOSE, 0, 0);
+
+        robot.ExpectScriptDone();
+        EXPECT_EQ(robot.Seen().size(), c.answer == IDYES ? 2u : 1u) << "one question";
+        EXPECT_EQ(IsWindow(window) == FALSE, c.ending != FALSE);
+        if (c.answer == IDYES) {
+            EXPECT_EQ(ReadBytes(path), "x");
+        }
+        if (!c.ending) {
+            EXPECT_EQ(EditorText(window), "x");
+            EXPECT_EQ(DocumentModified, 1);
+            PutEditorText(window, "");
+            DocumentModified = 0;
+        }
+    }
 }
 
 // Yes to the question before New, Open, Exit or the end of the session
