@@ -32,6 +32,12 @@ extern int EditorRefusedText;
 // Caption and change tracking
 void RefreshTitle(HWND window);
 void TrackEditorNotification(int notificationCode);
+// Puts the program's own text into the editor (a load, a store, New):
+// no change of the user's.
+BOOL SetEditorText(HWND window, int editorId, const char* text);
+// Whether the text the editor is given now is the program's own; any other
+// (another program's WM_SETTEXT) is a change.
+bool SettingEditorText();
 
 // File commands. FileSave and FileSaveAs answer 1 when the text was saved,
 // 0 when the user abandoned the command or the save failed.

@@ -47,6 +47,23 @@ void RefreshTitle(HWND window)
 
 // The editor sends no change notification for text we put into it ourselves
 // (a load, or clearing it for New), so only the user's edits set the flag.
+namespace {
+bool OwnTextBeingSet;
+} // namespace
+
+BOOL SetEditorText(HWND window, int editorId, const char* text)
+{
+    OwnTextBeingSet = true;
+    const BOOL taken = SetDlgItemTextA(window, editorId, text);
+    OwnTextBeingSet = false;
+    return taken;
+}
+
+bool SettingEditorText()
+{
+    return OwnTextBeingSet;
+}
+
 void TrackEditorNotification(int notificationCode)
 {
     if (notificationCode == EN_CHANGE) {

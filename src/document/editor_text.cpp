@@ -217,7 +217,7 @@ int ShowInEditor(HWND window, int editorId, UniqueBuffer text, const FileStamp& 
     const DWORD length = static_cast<DWORD>(lstrlenA(text.get()));
     EditorMark previous(GetDlgItem(window, editorId));
     EditorRefusedText = 0;
-    BOOL taken = SetDlgItemTextA(window, editorId, text.get());
+    BOOL taken = SetEditorText(window, editorId, text.get());
     untouched = previous.Untouched();
     text.reset();
 
@@ -335,7 +335,7 @@ void ShowStoredText(HWND window, int editorId, const char* stored)
     SendMessageA(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     // Text we set ourselves sends no change notification: the document
     // stays as saved.
-    SetDlgItemTextA(window, editorId, stored);
+    SetEditorText(window, editorId, stored);
     // The editor keeps a selection within its text.
     SendMessageA(editor, EM_SETSEL, start, static_cast<LPARAM>(end));
     SendMessageA(editor, EM_SCROLLCARET, 0, 0);

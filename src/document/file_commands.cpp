@@ -25,7 +25,7 @@ void FileNew(HWND window)
 {
     if (!QuerySaveChanges(window))
         return;
-    SetDlgItemTextA(window, EDITOR_ID, "");
+    SetEditorText(window, EDITOR_ID, "");
     DocumentModified = 0;
     DocumentPath[0] = '\0';
     ForgetDocumentFile();

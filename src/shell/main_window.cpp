@@ -40,6 +40,21 @@ bool SessionEndHeld;
 #define ES_EX_CONVERT_EOL_ON_PASTE 0x0004
 #endif
 
+// The edit control's own procedure, which the editor's hands each message.
+WNDPROC EditControlProc;
+
+// Text put into the editor by anyone but the program itself (another
+// program's WM_SETTEXT, as automation tools set a field's value) is a
+// change the user is asked about: the editor sends no change notification
+// for a text set.
+LRESULT CALLBACK EditorProc(HWND editor, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CallWindowProcW(EditControlProc, editor, message, wParam, lParam);
+    if (message == WM_SETTEXT && result && !SettingEditorText())
+        TrackEditorNotification(EN_CHANGE);
+    return result;
+}
+
 bool CreateEditor(HWND window)
 {
     HWND editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
@@ -49,6 +64,13 @@ bool CreateEditor(HWND window)
                                   nullptr);
     if (!editor)
         return false;
+    // In Unicode, as the control keeps its text: an ANSI procedure between
+    // would turn each typed letter the code page lacks into another.
+    WNDCLASSW editClass;
+    if (!GetClassInfoW(nullptr, L"EDIT", &editClass))
+        return false;
+    EditControlProc = editClass.lpfnWndProc;
+    SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditorProc));
     // Without this the control refuses typing past 30,000 characters and cuts
     // pastes; 0 lifts the limit.
     SendMessageA(editor, EM_SETLIMITTEXT, 0, 0);

@@ -181,11 +181,15 @@ TEST(CodePageEditorTest, TypedJapaneseIsSavedByteForByte)
     EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
     EXPECT_EQ(ReadBytes(path), "\x93\xFA\x96\x7B\x8C\xEA ok");
 
+    // Emptied from outside: a change, asked about before the Open.
     SendMessageW(editor.Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
     // The menu's keys go to the window that has the focus: the editor's
     // again only once the dialog is gone.
     ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); })) << "the dialog closed";
     PickFromFileMenu('O');
+    HWND question = editor.WaitForDialog("Scrivet");
+    ASSERT_NE(question, nullptr);
+    PostMessageA(question, WM_COMMAND, IDNO, 0);
     editor.ChooseInFileDialog("", path);
     EXPECT_TRUE(WaitUntil([&] { return editor.UnicodeText() == typed; }));
 }

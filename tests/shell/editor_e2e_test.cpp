@@ -79,6 +79,71 @@ TEST_F(EditorTest, NewWithUnsavedTextAsksAndNoClearsTheEditor)
         << editor.Caption();
 }
 
+// Text another program puts into the editor counts as a change, however
+// it comes: a field's value set from outside (WM_SETTEXT, as automation
+// tools set it, for which the editor sends no change notification), a
+// replaced selection, a paste, an undo. The close box, New and the end of
+// the session each ask about it, and Cancel keeps it.
+TEST_F(EditorTest, TextAnotherProgramPutsIntoTheEditorIsAskedAbout)
+{
+    struct Change {
+        const char* name;
+        std::function<void(HWND)> make;
+    };
+    const Change changes[] = {
+        {"its value set", [](HWND e) { SendMessageA(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("their text")); }},
+        {"a selection replaced",
+         [](HWND e) { SendMessageA(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("their text")); }},
+        {"a paste", [](HWND e) { SendMessageA(e, WM_PASTE, 0, 0); }},
+        {"an undo",
+         [](HWND e) {
+             SendMessageA(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("their text"));
+             SendMessageA(e, EM_SETSEL, 0, -1);
+             SendMessageA(e, WM_CLEAR, 0, 0);
+             SendMessageA(e, WM_UNDO, 0, 0);
+         }},
+    };
+    struct Then {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Then thens[] = {
+        {"the close box", WM_CLOSE, 0},
+        {"New", WM_COMMAND, CMD_FILE_NEW},
+        {"the end of the session", WM_QUERYENDSESSION, 0},
+    };
+    {
+        OwnUntilTheEnd("clipboard");
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, 11);
+        lstrcpyA(static_cast<char*>(GlobalLock(copy)), "their text");
+        GlobalUnlock(copy);
+        SetClipboardData(CF_TEXT, copy);
+        CloseClipboard();
+        for (const Change& change : changes) {
+            for (const Then& then : thens) {
+                SCOPED_TRACE(std::string(change.name) + ", then " + then.name);
+                ASSERT_TRUE(editor.Running());
+                change.make(editor.Editor());
+                const std::string text = editor.Text();
+                ASSERT_FALSE(text.empty());
+                PostMessageA(editor.Window(), then.message, then.wParam, 0);
+                HWND question = editor.WaitForMessage("Scrivet", UntitledQuestion);
+                ASSERT_NE(question, nullptr);
+                PostMessageA(question, WM_COMMAND, IDCANCEL, 0);
+                ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
+                EXPECT_EQ(editor.Text(), text) << "Cancel keeps the text";
+                EXPECT_EQ(editor.Caption(), "Untitled - Scrivet");
+            }
+            // Emptied as a user would, for the next change.
+            SendMessageA(editor.Editor(), EM_SETSEL, 0, -1);
+            SendMessageA(editor.Editor(), WM_CLEAR, 0, 0);
+        }
+    }
+}
+
 TEST_F(EditorTest, OpenShowsTheFilesTextAndPath)
 {
     std::string path = folder.Path("letter.txt");
@@ -424,11 +489,15 @@ TEST_F(EditorTest, TypedCharactersTheCodePageHoldsAreSavedByteForByte)
     EXPECT_TRUE(WaitUntil([&] { return editor.Caption() == path + " - Scrivet"; })) << editor.Caption();
     EXPECT_EQ(ReadBytes(path), "caf\xE9 \x80 \xFC\xDF");
 
+    // Emptied from outside: a change, asked about before the Open.
     SendMessageW(editor.Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
     // The menu's keys go to the window that has the focus: the editor's
     // again only once the dialog is gone.
     ASSERT_TRUE(WaitUntil([&] { return editor.Focus() == editor.Editor(); })) << "the dialog closed";
     PickFromFileMenu('O');
+    HWND question = editor.WaitForDialog("Scrivet");
+    ASSERT_NE(question, nullptr);
+    PostMessageA(question, WM_COMMAND, IDNO, 0);
     editor.ChooseInFileDialog("Open", path);
     EXPECT_TRUE(WaitUntil([&] { return editor.UnicodeText() == L"caf\xE9 \x20AC \xFC\xDF"; }));
 }

@@ -54,7 +54,7 @@ std::wstring UnicodeCaption(HWND window)
 
 void PutEditorText(HWND window, const std::string& text)
 {
-    SetDlgItemTextA(window, EDITOR_ID, text.c_str());
+    SetEditorText(window, EDITOR_ID, text.c_str());
 }
 
 void TypeIntoEditor(HWND window, const std::string& text)
