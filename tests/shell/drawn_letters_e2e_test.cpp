@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -309,6 +311,28 @@ protected:
     TempFolder folder;
     EditorProcess editor;
 };
+
+// The fonts the windows draw their captions, menus and messages with are
+// those of this start's locale, whatever the locale of the prefix's first
+// start: the Western character set under the Western code page, the
+// Japanese one under the Japanese (Wine writes them for the first start's
+// locale, and a Japanese face draws Western windows wide, with blots).
+TEST(WindowFontsTest, TheWindowFontsAreThoseOfThisStartsLocale)
+{
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const BYTE expected = GetACP() == 932 ? SHIFTJIS_CHARSET : ANSI_CHARSET;
+    const std::pair<const char*, const LOGFONTW*> fonts[] = {
+        {"caption", &metrics.lfCaptionFont}, {"small caption", &metrics.lfSmCaptionFont},
+        {"menu", &metrics.lfMenuFont},       {"status", &metrics.lfStatusFont},
+        {"message", &metrics.lfMessageFont},
+    };
+    for (const auto& [name, font] : fonts) {
+        EXPECT_EQ(font->lfCharSet, expected) << name;
+    }
+    EXPECT_GE(metrics.lfCaptionFont.lfWeight, FW_BOLD) << "the caption bold";
+}
 
 // The caption names the file in full; a question names it too, with its
 // buttons; the About box shows every line of its template whole.
