@@ -45,8 +45,6 @@ void RefreshTitle(HWND window)
     SetWindowTextW(window, caption);
 }
 
-// The editor sends no change notification for text we put into it ourselves
-// (a load, or clearing it for New), so only the user's edits set the flag.
 namespace {
 bool OwnTextBeingSet;
 } // namespace
@@ -64,6 +62,9 @@ bool SettingEditorText()
     return OwnTextBeingSet;
 }
 
+// The editor sends no change notification for text we put into it ourselves
+// (a load, or clearing it for New), so only the user's edits set the flag;
+// text another program sets is counted by the editor's procedure.
 void TrackEditorNotification(int notificationCode)
 {
     if (notificationCode == EN_CHANGE) {
