@@ -3,6 +3,7 @@
 // program maps, the file a rename gave the name after all, and the Linux
 // mode of a file under Wine. Where the platform here cannot make a fault
 // happen, a stand-in takes the place of one file call.
+#include "code_page_names.h"
 #include "document_fixture.h"
 #include "file_calls.h"
 #include "stand_ins.h"
@@ -478,6 +479,51 @@ TEST_F(UntouchedTest, ANewFileWhoseWriteFailedGoesThroughItsHandle)
     EXPECT_EQ(robot.Last().text, "Error writing file");
     EXPECT_EQ(DeletionsRefused, 0u);
     EXPECT_TRUE(place.Names().empty());
+}
+
+// Another program makes a file at a new name between the save's look
+// (nothing there) and its rename: the rename replaces nothing, so that
+// program's file stays whole, the save says it could not, and nothing of
+// the save's is left. The stand-in makes the file just before the rename.
+std::wstring MadeBeforeTheRename;
+
+BOOL WINAPI AnotherMakesTheNameFirst(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    if (IsRename(kind) && !MadeBeforeTheRename.empty()) {
+        WriteBytes(MadeBeforeTheRename, "another program's own");
+        MadeBeforeTheRename.clear();
+    }
+    return SetFileInformationByHandle(file, kind, information, size);
+}
+
+TEST_F(UntouchedTest, AFileAnotherProgramMakesAtANewNameMeanwhileIsNeverReplaced)
+{
+    const std::wstring names[] = {L"new.txt", L"\x0141\xF3" L"d\x017A.txt"};
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(&name - names);
+        TempFolder place;
+        const std::wstring path = Widened(place.Path("")) + name;
+        PutEditorText(window, "the new text");
+        // A name the code page lacks is known by its own letters until the
+        // save gives it a short name, as a Save As leaves it.
+        if (&name == names) {
+            lstrcpyA(DocumentPath, place.Path("new.txt").c_str());
+        } else {
+            ASSERT_TRUE(NameNoFileHas(path.c_str(), DocumentPath, MAX_PATH));
+        }
+        NameDocument(DocumentPath, path.c_str());
+        MadeBeforeTheRename = path;
+        FileSystem.SetFileInformationByHandle = AnotherMakesTheNameFirst;
+        robot.Press(IDOK);
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 0);
+
+        FileSystem = real;
+        robot.ExpectScriptDone();
+        EXPECT_EQ(robot.Last().text, "Unable to open file");
+        EXPECT_EQ(ReadBytes(path), "another program's own");
+        EXPECT_EQ(place.Names().size(), 1u) << "nothing of the save's left";
+    }
 }
 
 // Another program moves the save's file aside while it is written and puts
