@@ -765,6 +765,34 @@ TEST_F(ReplaceStepTest, AFolderThatLetsTheUserOnlyAddFilesIsFlushedAllTheSame)
     }
 }
 
+// Paths whose side name, the document's path and ".~scrivet-save-1.tmp",
+// is one short of the path limit, at it, and one past it: the first takes
+// that side name, the others the folder's shorter one; each replaces the
+// file, none writes it in place, and nothing is left beside it.
+TEST_F(ReplaceStepTest, ASideNameAtThePathLimitStillReplacesTheFile)
+{
+    const std::string suffix = ".~scrivet-save-1.tmp";
+    for (size_t sideLength : {MAX_PATH - 1, MAX_PATH, MAX_PATH + 1}) {
+        SCOPED_TRACE(sideLength);
+        TempFolder place;
+        const size_t pathLength = sideLength - suffix.size();
+        const std::string stem = place.Path("");
+        const std::string path = stem + std::string(pathLength - stem.size() - 4, 'n') + ".txt";
+        ASSERT_EQ(path.size(), pathLength);
+        WriteBytes(path, OldBytes);
+        const unsigned long long before = FileIdentity(path);
+        PutEditorText(window, "the new text");
+        lstrcpyA(DocumentPath, path.c_str());
+
+        EXPECT_EQ(StoreDocument(window, EDITOR_ID), 1);
+
+        EXPECT_EQ(ReadBytes(path), "the new text");
+        EXPECT_NE(FileIdentity(path), before) << "replaced, not written in place";
+        EXPECT_EQ(place.Names().size(), 1u) << "nothing beside the file";
+        robot.ExpectScriptDone();
+    }
+}
+
 // A disk that keeps no attributes (FAT under Wine, whose driver keeps no
 // extended attributes) or no access list (FAT everywhere) refuses them
 // for good: the save neither waits on the refusal nor gives up replacing
