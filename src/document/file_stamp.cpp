@@ -51,11 +51,17 @@ bool ContentOf(HANDLE file, ULONGLONG& hash)
     return FileSystem.SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
 }
 
+// Asked again, as the stamp is, where a read fails for a moment.
+bool ContentInsisted(HANDLE file, ULONGLONG& hash)
+{
+    return Insisted([&] { return ContentOf(file, hash); });
+}
+
 // Keeps in the stamp what the held file holds now, where its time cannot
 // tell a moment; a read that fails leaves it unknown.
 void NoteHeldContent(HANDLE held, FileStamp& stamp)
 {
-    stamp.contentKnown = !TimeTellsMoments(stamp) && Insisted([&] { return ContentOf(held, stamp.content); });
+    stamp.contentKnown = !TimeTellsMoments(stamp) && ContentInsisted(held, stamp.content);
 }
 
 // Where the time tells moments, the same stamp is the same file; else only
@@ -95,7 +101,7 @@ void NoteContent(FileStamp& stamp, const char* bytes, DWORD length)
 bool HoldsWhatTheStampSaw(HANDLE file, const FileStamp& stamp)
 {
     ULONGLONG content = 0;
-    return !stamp.contentKnown || (Insisted([&] { return ContentOf(file, content); }) && content == stamp.content);
+    return !stamp.contentKnown || (ContentInsisted(file, content) && content == stamp.content);
 }
 
 bool SameStamp(const FileStamp& one, const FileStamp& other)
